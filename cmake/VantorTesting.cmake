@@ -1,0 +1,52 @@
+# GoogleTest for both targets, and the Wine set-up that lets ctest run the
+# Windows build's test programs exactly as a Windows user would run them.
+include(GoogleTest)
+
+if(CMAKE_CROSSCOMPILING AND WIN32)
+  # Debian ships GoogleTest's sources; compile them with the cross compiler.
+  set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+  set(BUILD_GMOCK ON CACHE BOOL "" FORCE)
+  add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL SYSTEM)
+  add_library(GTest::gtest ALIAS gtest)
+  add_library(GTest::gtest_main ALIAS gtest_main)
+  add_library(GTest::gmock ALIAS gmock)
+
+  set(VANTOR_WINEPREFIX ${CMAKE_BINARY_DIR}/wineprefix)
+  set(VANTOR_WINE_RUN ${PROJECT_SOURCE_DIR}/tests/wine/wine-run)
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${VANTOR_WINE_RUN} ${VANTOR_WINEPREFIX})
+
+  # One persistent wineserver for the whole run: starting one per process
+  # costs seconds.  Stopped by its prefix when the run ends.
+  add_test(NAME wine.start COMMAND ${VANTOR_WINE_RUN} ${VANTOR_WINEPREFIX} --start)
+  add_test(NAME wine.stop COMMAND ${VANTOR_WINE_RUN} ${VANTOR_WINEPREFIX} --stop)
+  set_tests_properties(wine.start PROPERTIES FIXTURES_SETUP wine)
+  set_tests_properties(wine.stop PROPERTIES FIXTURES_CLEANUP wine)
+  set(VANTOR_TEST_FIXTURES wine)
+else()
+  find_package(GTest REQUIRED)
+  set(VANTOR_TEST_FIXTURES "")
+endif()
+
+# A folder as the programs under test see it: a Windows path under Wine,
+# whose drive Z: is the Linux root.
+function(vantor_native_path out path)
+  if(CMAKE_CROSSCOMPILING AND WIN32)
+    string(REPLACE "/" "\\" path "${path}")
+    set(path "Z:${path}")
+  endif()
+  set(${out} "${path}" PARENT_SCOPE)
+endfunction()
+
+# vantor_add_test(NAME SOURCES ... [LIBS ...] [PROPERTIES ...])
+function(vantor_add_test name)
+  cmake_parse_arguments(arg "" "" "SOURCES;LIBS;PROPERTIES" ${ARGN})
+  add_executable(${name} ${arg_SOURCES})
+  target_link_libraries(${name} PRIVATE GTest::gtest_main GTest::gmock ${arg_LIBS})
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  set(props ${arg_PROPERTIES})
+  if(VANTOR_TEST_FIXTURES)
+    list(APPEND props FIXTURES_REQUIRED ${VANTOR_TEST_FIXTURES})
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
+                       PROPERTIES TIMEOUT 300 ${props})
+endfunction()

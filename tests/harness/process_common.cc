@@ -1,0 +1,46 @@
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <string>
+
+#include "tests/harness/process.h"
+
+namespace harness {
+
+ProcessResult RunProgram(const std::string& program, const std::string& tail,
+                         const RunOptions& options) {
+  return RunCommandLine(program, "\"" + program + "\" " + tail, options);
+}
+
+std::string MakeTemporaryFolder() {
+  static std::atomic<int> counter{0};
+  auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
+  std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                              ("vantor-test-" + std::to_string(stamp) + "-" +
+                               std::to_string(counter++));
+  std::filesystem::create_directories(dir);
+  return dir.string();
+}
+
+uint32_t ExitCode::here() const {
+#ifdef _WIN32
+  return windows;
+#else
+  return posix;
+#endif
+}
+
+std::string AsTextStream(const std::string& text) {
+#ifdef _WIN32
+  std::string out;
+  for (char c : text) {
+    if (c == '\n') out.push_back('\r');
+    out.push_back(c);
+  }
+  return out;
+#else
+  return text;
+#endif
+}
+
+}  // namespace harness

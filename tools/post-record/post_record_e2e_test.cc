@@ -1,0 +1,248 @@
+// PostRecord run for real, beside the test library: what it printed, its
+// exit code and what the library was asked to do.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tests/harness/process.h"
+#include "tests/harness/sandbox.h"
+
+#ifdef _WIN32
+#include "tests/harness/version_info.h"
+#endif
+
+namespace {
+
+using harness::Call;
+using harness::ExitCode;
+using harness::Loaded;
+using harness::SameExit;
+using harness::TestLibrary;
+using harness::Written;
+
+constexpr char kSyntax[] =
+    "syntax: \tPostRecord \"SOURCENAME\" \"Msg No\" \"type\" \"UserMessage\"\n";
+constexpr char kRange[] = "message no must be between 1 and 5\n";
+constexpr char kSeverity[] = "Severity must be I,W,or S\n";
+constexpr char kLoad[] = "Unable to load DLL.  Check for correct installation of Vantor\n";
+constexpr char kFind[] =
+    "Unable to find function in DLL.  Check for correct installation of Vantor\n";
+
+struct Case {
+  const char* what;
+  std::string tail;  // the command line after the program's name
+  std::string out;   // as printed; line feeds become CR LF on Windows
+  std::vector<Call> calls;
+  ExitCode exit = SameExit(0);
+  TestLibrary library = TestLibrary::kFull;
+  int32_t status = 0;
+};
+
+// The record that most cases end with.
+std::vector<Call> Wrote(std::string source, int32_t number, int32_t type, std::string text) {
+  return {Loaded(), Written(std::move(source), number, type, std::move(text))};
+}
+
+const Case kCases[] = {
+    // Argument count: nothing is loaded, even with no library installed.
+    {"no arguments", "", kSyntax, {}, SameExit(1)},
+    {"no arguments, no library", "", kSyntax, {}, SameExit(1), TestLibrary::kNone},
+    {"three arguments", "Backup 3 W", kSyntax, {}, SameExit(1)},
+    {"unquoted text makes more arguments", "Backup 3 W Disk nearly full", kSyntax, {},
+     SameExit(1)},
+    {"unquoted text, no library", "Backup 3 W Disk nearly full", kSyntax, {}, SameExit(1),
+     TestLibrary::kNone},
+
+    // The typical request.
+    {"typical record", "Backup 3 W \"Disk nearly full\"", "",
+     Wrote("Backup", 3, 2, "Disk nearly full")},
+
+    // Message number.
+    {"number 0", "Backup 0 W x", kRange, {}, SameExit(1)},
+    {"number 6", "Backup 6 W x", kRange, {}, SameExit(1)},
+    {"number -1", "Backup -1 W x", kRange, {}, SameExit(1)},
+    {"empty number", "Backup \"\" W x", kRange, {}, SameExit(1)},
+    {"word for a number", "Backup three W x", kRange, {}, SameExit(1)},
+    {"digits far beyond 32 bits", "Backup 99999999999999999999999 W x", kRange, {}, SameExit(1)},
+    {"wraps to 1 in 32 bits", "Backup 4294967297 W x", kRange, {}, SameExit(1)},
+    {"blank between sign and digits", "Backup \"+ 3\" W x", kRange, {}, SameExit(1)},
+    {"hexadecimal reads as 0", "Backup 0x3 W x", kRange, {}, SameExit(1)},
+    {"number and type both refused: only the number", "Backup 9 E x", kRange, {}, SameExit(1),
+     TestLibrary::kNone},
+    {"leading blank inside quotes", "Backup \" 3\" W x", "", Wrote("Backup", 3, 2, "x")},
+    {"plus sign", "Backup +3 W x", "", Wrote("Backup", 3, 2, "x")},
+    {"leading zeros", "Backup 0003 W x", "", Wrote("Backup", 3, 2, "x")},
+    {"trailing letters", "Backup 3x W x", "", Wrote("Backup", 3, 2, "x")},
+    {"decimal point", "Backup 3.9 W x", "", Wrote("Backup", 3, 2, "x")},
+    {"lowest and highest", "Backup 1 W x", "", Wrote("Backup", 1, 2, "x")},
+    {"highest", "Backup 5 W x", "", Wrote("Backup", 5, 2, "x")},
+
+    // Type word: its first character alone, a to z folded.
+    {"i", "Backup 3 i x", "", Wrote("Backup", 3, 4, "x")},
+    {"Info", "Backup 3 Info x", "", Wrote("Backup", 3, 4, "x")},
+    {"INFORMATION", "Backup 3 INFORMATION x", "", Wrote("Backup", 3, 4, "x")},
+    {"w", "Backup 3 w x", "", Wrote("Backup", 3, 2, "x")},
+    {"Warning", "Backup 3 Warning x", "", Wrote("Backup", 3, 2, "x")},
+    {"s", "Backup 3 s x", "", Wrote("Backup", 3, 1, "x")},
+    {"Stop", "Backup 3 Stop x", "", Wrote("Backup", 3, 1, "x")},
+    {"Severe", "Backup 3 Severe x", "", Wrote("Backup", 3, 1, "x")},
+    {"e", "Backup 3 e x", kSeverity, {}, SameExit(1)},
+    {"Error", "Backup 3 Error x", kSeverity, {}, SameExit(1)},
+    {"x", "Backup 3 x x", kSeverity, {}, SameExit(1)},
+    {"digit", "Backup 3 4 x", kSeverity, {}, SameExit(1)},
+    {"empty type word", "Backup 3 \"\" x", kSeverity, {}, SameExit(1)},
+    {"type word starting with a blank", "Backup 3 \" W\" x", kSeverity, {}, SameExit(1)},
+    {"byte above 127", "Backup 3 \xC9 x", kSeverity, {}, SameExit(1)},
+    {"severity refused, no library", "Backup 3 E x", kSeverity, {}, SameExit(1),
+     TestLibrary::kNone},
+
+    // Source and text are handed on untouched.
+    {"empty source and text", "\"\" 3 W \"\"", "", Wrote("", 3, 2, "")},
+    {"bytes above 127 pass unchanged", "\"Sauvegarde \xE9t\xE9\" 3 W \"\xC0 \xFF\"", "",
+     Wrote("Sauvegarde \xE9t\xE9", 3, 2, "\xC0 \xFF")},
+    {"wildcards pass unchanged", "*.log 3 W ?", "", Wrote("*.log", 3, 2, "?")},
+
+    // Splitting of the command line.
+    {"tabs separate", "Backup\t3\tW\tText", "", Wrote("Backup", 3, 2, "Text")},
+    {"blanks after the last argument", "Backup 3 W Text \t ", "", Wrote("Backup", 3, 2, "Text")},
+    {"quoted stretch inside a word", "ab\"c d\"ef 3 W x", "", Wrote("abc def", 3, 2, "x")},
+    {"unclosed quote ends the last argument", "Backup 3 W \"Disk nearly full", "",
+     Wrote("Backup", 3, 2, "Disk nearly full")},
+    {"backslashes alone are ordinary", "C:\\dir\\ 3 W a\\\\b", "",
+     Wrote("C:\\dir\\", 3, 2, "a\\\\b")},
+    {"backslash makes a quote literal", "Backup 3 W \"say \\\"hi\\\" now\"", "",
+     Wrote("Backup", 3, 2, "say \"hi\" now")},
+    {"two backslashes give one and the quote closes", "\"C:\\dir\\\\\" 3 W x", "",
+     Wrote("C:\\dir\\", 3, 2, "x")},
+    {"two quotes inside a stretch give one and close it", "\"a\"\"b 3 W x", "",
+     Wrote("a\"b", 3, 2, "x")},
+    {"literal quote opens nothing", "\\\"Backup 3 W x", "", Wrote("\"Backup", 3, 2, "x")},
+
+    // Binding.
+    {"no library", "Backup 3 W x", kLoad, {}, SameExit(1), TestLibrary::kNone},
+    {"library only in the working directory", "Backup 3 W x", kLoad, {}, SameExit(1),
+     TestLibrary::kInWorkingDirectoryOnly},
+    {"library without the export", "Backup 3 W x", kFind, {Loaded()}, SameExit(1),
+     TestLibrary::kWithoutWrite},
+    {"a library without CreateNewEventSource serves", "Backup 3 W x", "",
+     Wrote("Backup", 3, 2, "x"), SameExit(0), TestLibrary::kWithoutCreate},
+
+    // Library status.
+    {"status 5", "Backup 3 W x", "Call to DLL returned error <5>\n", Wrote("Backup", 3, 2, "x"),
+     SameExit(5), TestLibrary::kFull, 5},
+    {"status 1", "Backup 3 W x", "Call to DLL returned error <1>\n", Wrote("Backup", 3, 2, "x"),
+     SameExit(1), TestLibrary::kFull, 1},
+    {"status -2", "Backup 3 W x", "Call to DLL returned error <-2>\n", Wrote("Backup", 3, 2, "x"),
+     ExitCode{0xFFFFFFFEu, 254}, TestLibrary::kFull, -2},
+    {"status 256", "Backup 3 W x", "Call to DLL returned error <256>\n",
+     Wrote("Backup", 3, 2, "x"), ExitCode{256, 255}, TestLibrary::kFull, 256},
+    {"lowest status", "Backup 3 W x", "Call to DLL returned error <-2147483648>\n",
+     Wrote("Backup", 3, 2, "x"), ExitCode{0x80000000u, 255}, TestLibrary::kFull, INT32_MIN},
+};
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.what; }
+
+class PostRecordTest : public testing::TestWithParam<Case> {};
+
+TEST_P(PostRecordTest, PrintsExitsAndCalls) {
+  const Case& c = GetParam();
+  harness::Sandbox box("PostRecord", c.library);
+  box.SetStatuses(0, c.status);
+  harness::ProcessResult run = box.Run(c.tail);
+  EXPECT_EQ(run.out, harness::AsTextStream(c.out));
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.exit_code, c.exit.here());
+  EXPECT_EQ(box.Calls(), c.calls);
+}
+
+std::string CaseName(const testing::TestParamInfo<Case>& info) {
+  std::string name;
+  for (const char* p = info.param.what; *p; ++p)
+    name += (isalnum(static_cast<unsigned char>(*p)) ? *p : '_');
+  return std::to_string(info.index) + "_" + name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, PostRecordTest, testing::ValuesIn(kCases), CaseName);
+
+TEST(PostRecordOutput, MessageThroughAPipeIsOneTextLine) {
+  harness::Sandbox box("PostRecord", harness::TestLibrary::kFull);
+  box.SetStatuses(0, 87);
+  harness::RunOptions to_pipe;
+  to_pipe.output_to_pipe = true;
+  harness::ProcessResult run = box.Run("Backup 3 W x", to_pipe);
+  EXPECT_EQ(run.out, harness::AsTextStream("Call to DLL returned error <87>\n"));
+  EXPECT_EQ(run.exit_code, 87u);
+}
+
+TEST(PostRecordOutput, SyntaxMessageNamesTheToolWhateverItsStartName) {
+  harness::Sandbox box("PostRecord", harness::TestLibrary::kFull);
+  harness::ProcessResult run = box.RunCommandLine("\"C:\\Some Folder\\renamed.exe\" one");
+  EXPECT_EQ(run.out, harness::AsTextStream(kSyntax));
+  EXPECT_EQ(run.exit_code, 1u);
+}
+
+TEST(PostRecordOutput, QuotedProgramNameRunsIntoTheFirstArgument) {
+  // The name ends at its closing quote; what follows it is an argument.
+  harness::Sandbox box("PostRecord", harness::TestLibrary::kFull);
+  harness::ProcessResult run = box.RunCommandLine("\"C:\\dir\\PostRecord.exe\"Backup 3 W x");
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.exit_code, 0u);
+  EXPECT_EQ(box.Calls(), Wrote("Backup", 3, 2, "x"));
+}
+
+#ifndef _WIN32
+TEST(PostRecordOutput, UnwritableOutputChangesNothing) {
+  harness::Sandbox box("PostRecord", harness::TestLibrary::kFull);
+  box.SetStatuses(0, 5);
+  harness::RunOptions full;
+  full.output_file = "/dev/full";
+  harness::ProcessResult run = box.Run("Backup 3 W x", full);
+  EXPECT_EQ(run.exit_code, 5u);
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(box.Calls(), Wrote("Backup", 3, 2, "x"));
+}
+
+TEST(PostRecordOutput, PipeWithNoReaderDoesNotKillTheTool) {
+  harness::Sandbox box("PostRecord", harness::TestLibrary::kFull);
+  box.SetStatuses(0, 5);
+  harness::RunOptions closed;
+  closed.output_to_closed_pipe = true;
+  harness::ProcessResult run = box.Run("Backup 3 W x", closed);
+  EXPECT_EQ(run.exit_code, 5u);
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(box.Calls(), Wrote("Backup", 3, 2, "x"));
+}
+#endif
+
+#ifdef _WIN32
+TEST(PostRecordOutput, DoubleByteTrailByteIsNoBackslash) {
+  // Code page 932 (Wine takes it from LC_ALL=ja_JP.UTF-8, which ctest sets
+  // for this test): 0x95 0x5C is one character, so the quote after it
+  // closes the stretch.
+  if (GetACP() != 932) GTEST_SKIP() << "ANSI code page is " << GetACP();
+  harness::Sandbox box("PostRecord", harness::TestLibrary::kFull);
+  harness::ProcessResult run = box.Run("\"\x95\x5C\" 3 W x");
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(box.Calls(), Wrote("\x95\x5C", 3, 2, "x"));
+}
+
+TEST(PostRecordVersion, ResourceInUsEnglish) {
+  harness::Sandbox box("PostRecord", harness::TestLibrary::kNone);
+  harness::VersionInfo info = harness::ReadVersionInfo(box.tool_path());
+  ASSERT_TRUE(info.found);
+  EXPECT_EQ(info.file_version_ms, 0x00010007u);
+  EXPECT_EQ(info.file_version_ls, 0u);
+  EXPECT_EQ(info.product_version_ms, 0x00010007u);
+  EXPECT_EQ(info.product_version_ls, 0u);
+  EXPECT_EQ(info.file_type, 1u);  // VFT_APP
+  EXPECT_EQ(info.translations, (std::vector<uint32_t>{0x04B00409u}));
+  EXPECT_EQ(harness::ReadVersionString(box.tool_path(), "FileDescription"), "PostRecord");
+  EXPECT_EQ(harness::ReadVersionString(box.tool_path(), "InternalName"), "PostRecord");
+  EXPECT_EQ(harness::ReadVersionString(box.tool_path(), "FileVersion"), "1, 7, 0, 0");
+  EXPECT_EQ(harness::ReadVersionString(box.tool_path(), "ProductVersion"), "1, 7, 0, 0");
+}
+#endif
+
+}  // namespace
