@@ -19,7 +19,7 @@ namespace harness {
 
 namespace {
 
-std::string ReadFile(const std::string& path) {
+std::string ReadWholeFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
@@ -99,8 +99,8 @@ ProcessResult RunCommandLine(const std::string& program, const std::string& comm
   waitpid(pid, &status, 0);
   if (feeder.joinable()) feeder.join();
   if (!options.output_to_pipe && !options.output_to_closed_pipe && options.output_file.empty())
-    result.out = ReadFile(out_path);
-  result.err = ReadFile(err_path);
+    result.out = ReadWholeFile(out_path);
+  result.err = ReadWholeFile(err_path);
   result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   std::error_code ignored;
   std::filesystem::remove_all(dir, ignored);

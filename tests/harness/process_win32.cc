@@ -13,7 +13,7 @@ namespace harness {
 
 namespace {
 
-std::string ReadFile(const std::string& path) {
+std::string ReadWholeFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
@@ -111,8 +111,8 @@ ProcessResult RunCommandLine(const std::string& program, const std::string& comm
     WaitForSingleObject(feeder, INFINITE);
     CloseHandle(feeder);
   }
-  if (!options.output_to_pipe && options.output_file.empty()) result.out = ReadFile(out_path);
-  result.err = ReadFile(err_path);
+  if (!options.output_to_pipe && options.output_file.empty()) result.out = ReadWholeFile(out_path);
+  result.err = ReadWholeFile(err_path);
   std::error_code ignored;
   std::filesystem::remove_all(dir, ignored);
   return result;

@@ -10,6 +10,8 @@
 #include "tests/harness/sandbox.h"
 
 #ifdef _WIN32
+#include <windows.h>
+
 #include "tests/harness/version_info.h"
 #endif
 
