@@ -1,0 +1,32 @@
+// The window's fixed-length text buffers: storing a text sets every
+// character, so the buffer reads the text, one NUL, then blanks to its end;
+// of a text as long as the buffer or longer, its first characters only.
+#ifndef VANTOR_TOOLS_JOURNAL_CORE_FIXED_BUFFER_H_
+#define VANTOR_TOOLS_JOURNAL_CORE_FIXED_BUFFER_H_
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace journal {
+
+class FixedBuffer {
+ public:
+  explicit FixedBuffer(size_t length) : chars_(length, u' ') {}
+
+  // Stores `text` followed by one NUL.
+  void StoreWithNul(std::u16string_view text);
+
+  // All of the buffer's characters.
+  const std::u16string& chars() const { return chars_; }
+
+ private:
+  std::u16string chars_;
+};
+
+inline constexpr size_t kSourceBufferLength = 64;
+inline constexpr size_t kDescBufferLength = 1024;
+
+}  // namespace journal
+
+#endif  // VANTOR_TOOLS_JOURNAL_CORE_FIXED_BUFFER_H_

@@ -1,0 +1,68 @@
+#include "tools/journal/core/journal.h"
+
+#include "contract/vantorlib.h"
+
+namespace journal {
+
+namespace {
+
+constexpr size_t kMinSourceLength = 5;
+constexpr size_t kMinDescLength = 11;
+
+std::u16string Decimal(int32_t value) {
+  std::string digits = std::to_string(value);
+  return std::u16string(digits.begin(), digits.end());
+}
+
+}  // namespace
+
+int32_t MessageNumberForSelection(int position) { return position + 1; }
+
+int32_t EventTypeForSelection(int position) {
+  switch (position) {
+    case 0: return VANTOR_TYPE_ERROR;
+    case 1: return VANTOR_TYPE_WARNING;
+    case 2: return VANTOR_TYPE_INFORMATION;
+    default: return 0;
+  }
+}
+
+std::u16string CreateSourceStatusText(int32_t status, std::u16string_view source_name) {
+  if (status != 0) return u"CreateSource returned error <" + Decimal(status) + u">";
+  return u"Source < " + std::u16string(source_name) + u"> Created OK";
+}
+
+std::u16string LogEventStatusText(int32_t status) {
+  if (status != 0) return u"PostRecord returned error <" + Decimal(status) + u">";
+  return u"Event Log Record written OK";
+}
+
+void Journal::CreateSource(std::u16string_view source_name) {
+  if (source_name.size() < kMinSourceLength) {
+    view_.ShowWarning(kSourceTooShort);
+    return;
+  }
+  int32_t status = library_.CreateNewEventSource(source_name);
+  view_.StatusUpdate(CreateSourceStatusText(status, source_name));
+}
+
+void Journal::LogEvent(std::u16string_view source_name, std::u16string_view description,
+                       int event_id_position, int event_level_position) {
+  if (source_name.size() < kMinSourceLength) {
+    view_.ShowWarning(kSourceTooShort);
+    return;
+  }
+  source_buffer_.StoreWithNul(source_name);
+  if (description.size() < kMinDescLength) {
+    view_.ShowWarning(kDescTooShort);
+    return;
+  }
+  desc_buffer_.StoreWithNul(description);
+  int32_t number = MessageNumberForSelection(event_id_position);
+  int32_t type = EventTypeForSelection(event_level_position);
+  int32_t status =
+      library_.WriteJournalRecord(source_buffer_.chars(), number, type, desc_buffer_.chars());
+  view_.StatusUpdate(LogEventStatusText(status));
+}
+
+}  // namespace journal

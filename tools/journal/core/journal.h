@@ -1,0 +1,59 @@
+// What the window decides when it is clicked: the length checks and their
+// order, the buffers, the list mappings, the library calls and the status
+// texts.  A view hands in the controls' texts and selections and is told
+// to warn or to update the status line.
+#ifndef VANTOR_TOOLS_JOURNAL_CORE_JOURNAL_H_
+#define VANTOR_TOOLS_JOURNAL_CORE_JOURNAL_H_
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "tools/journal/core/fixed_buffer.h"
+#include "tools/journal/core/library_routines.h"
+
+namespace journal {
+
+// What the core asks of a view.
+class JournalView {
+ public:
+  virtual ~JournalView() = default;
+  // A modal message box: exclamation icon, one OK button, caption "journal".
+  virtual void ShowWarning(std::u16string_view text) = 0;
+  // StatusUpdate: the status line's caption, repainted at once.
+  virtual void StatusUpdate(std::u16string_view text) = 0;
+};
+
+inline constexpr std::u16string_view kAppTitle = u"journal";
+inline constexpr std::u16string_view kSourceTooShort = u"Source Name must be > 4 chars long";
+inline constexpr std::u16string_view kDescTooShort = u"Event Description must be > 10 chars long";
+
+// The message number for a position of EventID, and the event type code
+// for a position of EventLevel (0 when it has no selection).
+int32_t MessageNumberForSelection(int position);
+int32_t EventTypeForSelection(int position);
+
+std::u16string CreateSourceStatusText(int32_t status, std::u16string_view source_name);
+std::u16string LogEventStatusText(int32_t status);
+
+class Journal {
+ public:
+  Journal(JournalView& view, LibraryRoutines& library) : view_(view), library_(library) {}
+
+  // Click of CreateSource.  May throw RunTimeError.
+  void CreateSource(std::u16string_view source_name);
+
+  // Click of PostRecord.  May throw RunTimeError.
+  void LogEvent(std::u16string_view source_name, std::u16string_view description,
+                int event_id_position, int event_level_position);
+
+ private:
+  JournalView& view_;
+  LibraryRoutines& library_;
+  FixedBuffer source_buffer_{kSourceBufferLength};
+  FixedBuffer desc_buffer_{kDescBufferLength};
+};
+
+}  // namespace journal
+
+#endif  // VANTOR_TOOLS_JOURNAL_CORE_JOURNAL_H_

@@ -1,0 +1,248 @@
+#include "tools/journal/core/journal.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "contract/vantorlib.h"
+#include "tools/journal/core/form_layout.h"
+
+namespace {
+
+using journal::Journal;
+using journal::LibraryRoutines;
+
+// What the stand-in library was called with, read the way a C library
+// reads its strings: up to the first NUL.
+struct Seen {
+  std::string what, source;
+  int32_t number = 0, type = 0;
+  std::string text;
+  bool operator==(const Seen&) const = default;
+};
+std::vector<Seen> g_seen;
+int32_t g_status = 0;
+
+int32_t VANTOR_CALL FakeCreate(char* name) {
+  g_seen.push_back({"create", name, 0, 0, ""});
+  return g_status;
+}
+int32_t VANTOR_CALL FakeWrite(char* source, int32_t number, int32_t type, char* text) {
+  g_seen.push_back({"write", source, number, type, text});
+  // The library may overwrite what it was given; the window must not care.
+  memset(source, 'X', strlen(source));
+  return g_status;
+}
+
+class FakeLoader : public platform::LibraryLoader {
+ public:
+  platform::LibraryHandle Open(const char* file_name) override {
+    opened.push_back(file_name);
+    return present ? this : nullptr;
+  }
+  void* Find(platform::LibraryHandle, const char* name) override {
+    found.push_back(name);
+    std::string n = name;
+    if (n == "CreateNewEventSource" && has_create) return reinterpret_cast<void*>(&FakeCreate);
+    if (n == "WriteJournalRecord" && has_write) return reinterpret_cast<void*>(&FakeWrite);
+    return nullptr;
+  }
+  void Close(platform::LibraryHandle) override { ++closed; }
+
+  bool present = true, has_create = true, has_write = true;
+  std::vector<std::string> opened, found;
+  int closed = 0;
+};
+
+class FakeView : public journal::JournalView {
+ public:
+  void ShowWarning(std::u16string_view text) override { warnings.emplace_back(text); }
+  void StatusUpdate(std::u16string_view text) override { status.emplace_back(text); }
+  std::vector<std::u16string> warnings, status;
+};
+
+class JournalTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    g_seen.clear();
+    g_status = 0;
+  }
+  FakeLoader loader;
+  FakeView view;
+  LibraryRoutines routines{loader};
+  Journal form{view, routines};
+};
+
+std::u16string Chars(size_t n, char16_t c = u'a') { return std::u16string(n, c); }
+std::string Bytes(size_t n, char c = 'a') { return std::string(n, c); }
+
+TEST_F(JournalTest, SourceNameLengthBoundaryOnBothButtons) {
+  struct Case {
+    std::u16string name;
+    bool accepted;
+  } cases[] = {{u"", false}, {u"Back", false}, {u"Backu", true}, {u"     ", true},
+               {u"    ", false}, {u"ab\ncd", true}};
+  for (const Case& c : cases) {
+    view.warnings.clear();
+    g_seen.clear();
+    form.CreateSource(c.name);
+    form.LogEvent(c.name, u"Disk nearly full", 0, 1);
+    if (c.accepted) {
+      EXPECT_TRUE(view.warnings.empty());
+      EXPECT_EQ(g_seen.size(), 2u);
+    } else {
+      EXPECT_EQ(view.warnings, (std::vector<std::u16string>(2, u"Source Name must be > 4 chars long")));
+      EXPECT_TRUE(g_seen.empty());
+    }
+  }
+}
+
+TEST_F(JournalTest, DescriptionLengthBoundary) {
+  form.LogEvent(u"Backup", Chars(10), 0, 1);
+  EXPECT_EQ(view.warnings, (std::vector<std::u16string>{u"Event Description must be > 10 chars long"}));
+  EXPECT_TRUE(g_seen.empty());
+  form.LogEvent(u"Backup", Chars(11), 0, 1);
+  EXPECT_EQ(g_seen, (std::vector<Seen>{{"write", "Backup", 1, 2, Bytes(11)}}));
+  // A line break typed into the description is one of its characters.
+  g_seen.clear();
+  form.LogEvent(u"Backup", u"0123456789\n", 0, 1);
+  EXPECT_EQ(g_seen.size(), 1u);
+}
+
+TEST_F(JournalTest, BothTooShortShowsOnlyTheSourceMessage) {
+  form.LogEvent(u"Back", u"short", 0, 1);
+  EXPECT_EQ(view.warnings, (std::vector<std::u16string>{u"Source Name must be > 4 chars long"}));
+  EXPECT_TRUE(view.status.empty());
+}
+
+TEST_F(JournalTest, RefusedClickLeavesTheStatusLineAlone) {
+  form.CreateSource(u"Backup");
+  form.LogEvent(u"Backup", u"short", 0, 1);
+  EXPECT_EQ(view.status, (std::vector<std::u16string>{u"Source < Backup> Created OK"}));
+}
+
+TEST_F(JournalTest, ListPositionsMapToNumberAndType) {
+  struct Case {
+    int id, level;
+    int32_t number, type;
+  } cases[] = {{0, 1, 1, 2}, {0, 0, 1, 1}, {0, 2, 1, 4}, {4, 1, 5, 2}, {2, -1, 3, 0}};
+  for (const Case& c : cases) {
+    g_seen.clear();
+    form.LogEvent(u"Backup", u"Disk nearly full", c.id, c.level);
+    ASSERT_EQ(g_seen.size(), 1u);
+    EXPECT_EQ(g_seen[0].number, c.number);
+    EXPECT_EQ(g_seen[0].type, c.type);
+  }
+}
+
+TEST_F(JournalTest, BuffersCutSourceAndDescription) {
+  struct Case {
+    size_t source_length, desc_length;
+    size_t source_seen, desc_seen;  // what a library reading up to NUL gets
+  } cases[] = {{63, 11, 63, 11}, {64, 11, 64, 11}, {70, 11, 64, 11},
+               {5, 1023, 5, 1023}, {5, 1024, 5, 1024}, {5, 3000, 5, 1024}};
+  for (const Case& c : cases) {
+    g_seen.clear();
+    form.CreateSource(Chars(c.source_length, u's'));
+    form.LogEvent(Chars(c.source_length, u's'), Chars(c.desc_length, u'd'), 0, 1);
+    ASSERT_EQ(g_seen.size(), 2u);
+    EXPECT_EQ(g_seen[0].source, Bytes(c.source_length, 's')) << "created whole";
+    EXPECT_EQ(g_seen[1].source, Bytes(c.source_seen, 's'));
+    EXPECT_EQ(g_seen[1].text, Bytes(c.desc_seen, 'd'));
+  }
+}
+
+TEST_F(JournalTest, NothingCarriesOverFromALongerEarlierText) {
+  form.LogEvent(Chars(70, u'L'), Chars(40, u'D'), 0, 1);
+  form.LogEvent(u"Short", Chars(11, u'e'), 0, 1);
+  ASSERT_EQ(g_seen.size(), 2u);
+  EXPECT_EQ(g_seen[1].source, "Short");
+  EXPECT_EQ(g_seen[1].text, Bytes(11, 'e'));
+}
+
+TEST_F(JournalTest, StatusTexts) {
+  struct Case {
+    int32_t status;
+    std::u16string create, log;
+  } cases[] = {
+      {0, u"Source < Backup> Created OK", u"Event Log Record written OK"},
+      {5, u"CreateSource returned error <5>", u"PostRecord returned error <5>"},
+      {-2, u"CreateSource returned error <-2>", u"PostRecord returned error <-2>"},
+      {INT32_MIN, u"CreateSource returned error <-2147483648>",
+       u"PostRecord returned error <-2147483648>"},
+  };
+  for (const Case& c : cases) {
+    view.status.clear();
+    g_status = c.status;
+    form.CreateSource(u"Backup");
+    form.LogEvent(u"Backup", u"Disk nearly full", 0, 1);
+    EXPECT_EQ(view.status, (std::vector<std::u16string>{c.create, c.log}));
+  }
+  // The source name in the status line is the whole text, blanks and all.
+  view.status.clear();
+  g_status = 0;
+  form.CreateSource(u" Two words ");
+  EXPECT_EQ(view.status.back(), u"Source <  Two words > Created OK");
+}
+
+TEST_F(JournalTest, BindsLazilyOnceAndNeverReleases) {
+  EXPECT_TRUE(loader.opened.empty());
+  form.CreateSource(u"Back");  // refused: nothing bound
+  EXPECT_TRUE(loader.opened.empty());
+  form.CreateSource(u"Backup");
+  form.CreateSource(u"Backup");
+  form.LogEvent(u"Backup", u"Disk nearly full", 0, 1);
+  form.LogEvent(u"Backup", u"Disk nearly full", 0, 1);
+  EXPECT_EQ(loader.opened, (std::vector<std::string>{"vantorlib.dll"}));
+  EXPECT_EQ(loader.found, (std::vector<std::string>{"CreateNewEventSource", "WriteJournalRecord"}));
+  EXPECT_EQ(loader.closed, 0);
+}
+
+TEST_F(JournalTest, MissingExportRaisesOnlyWhenItsRoutineIsFirstCalled) {
+  loader.has_write = false;
+  form.CreateSource(u"Backup");
+  EXPECT_EQ(view.status.size(), 1u);
+  try {
+    form.LogEvent(u"Backup", u"Disk nearly full", 0, 1);
+    FAIL() << "no run-time error";
+  } catch (const journal::RunTimeError& e) {
+    EXPECT_NE(e.Report().find("WriteJournalRecord"), std::string::npos) << e.Report();
+  }
+  EXPECT_EQ(view.status.size(), 1u);
+}
+
+TEST_F(JournalTest, MissingLibraryRaisesNamingTheFile) {
+  loader.present = false;
+  EXPECT_NO_THROW(form.CreateSource(u"Back"));
+  try {
+    form.CreateSource(u"Backup");
+    FAIL() << "no run-time error";
+  } catch (const journal::RunTimeError& e) {
+    EXPECT_NE(e.Report().find("vantorlib.dll"), std::string::npos) << e.Report();
+  }
+  EXPECT_TRUE(view.status.empty());
+}
+
+TEST(FormLayoutTest, FocusOrderAndStartValues) {
+  std::vector<std::string> names;
+  for (const journal::ControlSpec* c : journal::FocusOrder(journal::JournalForm()))
+    names.emplace_back(c->name);
+  EXPECT_EQ(names, (std::vector<std::string>{"CreateSource", "PostRecord", "SourceName", "EventDesc",
+                                             "EventID", "EventLevel", "Command3"}));
+  EXPECT_EQ(journal::kEventLevelItems[journal::kInitialEventLevelSelection], u"WARNING");
+  EXPECT_EQ(journal::kEventIdItems[journal::kInitialEventIdSelection], u"1");
+}
+
+TEST(FormLayoutTest, TwipsAtNinetySixDpi) {
+  const journal::TwipsRect& outer = journal::JournalForm().outer;
+  EXPECT_EQ(journal::TwipsToPixels(outer.left, 96), 73);
+  EXPECT_EQ(journal::TwipsToPixels(outer.top, 96), 101);
+  EXPECT_EQ(journal::TwipsToPixels(outer.width, 96), 448);
+  EXPECT_EQ(journal::TwipsToPixels(outer.height, 96), 252);
+  EXPECT_EQ(journal::PixelsToTwips(448, 96), 6720);
+  EXPECT_EQ(journal::TwipsToPixels(1440, 120), 120);
+}
+
+}  // namespace
