@@ -1,0 +1,222 @@
+// AddOrigin run for real, beside the test library: what it printed, its
+// exit code and what the library was asked to do.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cstdint>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "tests/harness/process.h"
+#include "tests/harness/sandbox.h"
+
+#ifdef _WIN32
+#include "tests/harness/version_info.h"
+#endif
+
+namespace {
+
+using harness::Call;
+using harness::Created;
+using harness::ExitCode;
+using harness::Loaded;
+using harness::SameExit;
+using harness::TestLibrary;
+
+constexpr char kSyntax[] = "Syntax error:AddOrigin \"SOURCENAME\"\n";
+constexpr char kLoad[] = "Unable to load DLL.  Check for correct installation of Vantor\n";
+constexpr char kFind[] =
+    "Unable to find function in DLL.  Check for correct installation of Vantor\n";
+
+struct Case {
+  const char* what;
+  std::string tail;  // the command line after the program's name
+  std::string out;   // as printed; line feeds become CR LF on Windows
+  std::vector<Call> calls;
+  ExitCode exit = SameExit(0);
+  TestLibrary library = TestLibrary::kFull;
+  int32_t status = 0;
+};
+
+std::vector<Call> Registered(std::string source) { return {Loaded(), Created(std::move(source))}; }
+
+const Case kCases[] = {
+    // Argument count: nothing is loaded, even with no library installed.
+    {"no argument", "", kSyntax, {}, SameExit(1)},
+    {"no argument, no library", "", kSyntax, {}, SameExit(1), TestLibrary::kNone},
+    {"only blanks and tabs", " \t ", kSyntax, {}, SameExit(1)},
+    {"two words without quotes", "Nightly Backup", kSyntax, {}, SameExit(1)},
+    {"two words without quotes, no library", "Nightly Backup", kSyntax, {}, SameExit(1),
+     TestLibrary::kNone},
+    {"quoted name and a second word", "\"Nightly Backup\" x", kSyntax, {}, SameExit(1)},
+
+    // The name reaches the library as it was split.
+    {"one word", "Backup", "", Registered("Backup")},
+    {"two words in quotes", "\"Nightly Backup\"", "", Registered("Nightly Backup")},
+    {"blanks and tabs after an unquoted name", "Backup \t \t", "", Registered("Backup")},
+    {"blanks and tabs after a quoted name", "\"Nightly Backup\"\t  ", "",
+     Registered("Nightly Backup")},
+    {"tab inside quotes is kept", "\"Nightly\tBackup\"", "", Registered("Nightly\tBackup")},
+    {"empty pair of quotes", "\"\"", "", Registered("")},
+    {"empty name refused by the library", "\"\"", "Call to DLL returned error <87>\n",
+     Registered(""), SameExit(87), TestLibrary::kFull, 87},
+    {"backslash makes a quote part of the name", "\"say \\\"hi\\\" now\"", "",
+     Registered("say \"hi\" now")},
+    {"escaped quote outside quotes opens nothing", "\\\"Backup", "", Registered("\"Backup")},
+    {"two backslashes give one and the quote closes", "\"C:\\dir\\\\\"", "",
+     Registered("C:\\dir\\")},
+    {"two backslashes give one and the quote opens", "a\\\\\"b c\"", "", Registered("a\\b c")},
+    {"backslashes not before a quote are ordinary", "C:\\dir\\\\sub\\", "",
+     Registered("C:\\dir\\\\sub\\")},
+    {"asterisk and question mark pass unchanged", "*.lo?", "", Registered("*.lo?")},
+    {"lone asterisk", "*", "", Registered("*")},
+    {"case and bytes above 127 kept", "\"sAUVEGARDE \xE9t\xE9\"", "",
+     Registered("sAUVEGARDE \xE9t\xE9")},
+
+    // Library status.
+    {"status 87", "Backup", "Call to DLL returned error <87>\n", Registered("Backup"),
+     SameExit(87), TestLibrary::kFull, 87},
+    {"status 1 looks like a usage error but for its message", "Backup",
+     "Call to DLL returned error <1>\n", Registered("Backup"), SameExit(1), TestLibrary::kFull,
+     1},
+    {"status -2", "Backup", "Call to DLL returned error <-2>\n", Registered("Backup"),
+     ExitCode{0xFFFFFFFEu, 254}, TestLibrary::kFull, -2},
+    {"status 256 never reads as success", "Backup", "Call to DLL returned error <256>\n",
+     Registered("Backup"), ExitCode{256, 255}, TestLibrary::kFull, 256},
+    {"lowest status", "Backup", "Call to DLL returned error <-2147483648>\n",
+     Registered("Backup"), ExitCode{0x80000000u, 255}, TestLibrary::kFull, INT32_MIN},
+
+    // Binding.
+    {"no library", "Backup", kLoad, {}, SameExit(1), TestLibrary::kNone},
+    {"library only in the working directory", "Backup", kLoad, {}, SameExit(1),
+     TestLibrary::kInWorkingDirectoryOnly},
+    {"library without CreateNewEventSource", "Backup", kFind, {Loaded()}, SameExit(1),
+     TestLibrary::kWithoutCreate},
+    {"a library without WriteJournalRecord serves", "Backup", "", Registered("Backup"),
+     SameExit(0), TestLibrary::kWithoutWrite},
+    {"a library without WriteJournalRecord, failing status", "Backup",
+     "Call to DLL returned error <87>\n", Registered("Backup"), SameExit(87),
+     TestLibrary::kWithoutWrite, 87},
+};
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.what; }
+
+class AddOriginTest : public testing::TestWithParam<Case> {};
+
+TEST_P(AddOriginTest, PrintsExitsAndCalls) {
+  const Case& c = GetParam();
+  harness::Sandbox box("AddOrigin", c.library);
+  // A write status that would show if the wrong export were called.
+  box.SetStatuses(c.status, 99);
+  harness::ProcessResult run = box.Run(c.tail);
+  EXPECT_EQ(run.out, harness::AsTextStream(c.out));
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.exit_code, c.exit.here());
+  EXPECT_EQ(box.Calls(), c.calls);
+}
+
+std::string CaseName(const testing::TestParamInfo<Case>& info) {
+  std::string name;
+  for (const char* p = info.param.what; *p; ++p)
+    name += (isalnum(static_cast<unsigned char>(*p)) ? *p : '_');
+  return std::to_string(info.index) + "_" + name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, AddOriginTest, testing::ValuesIn(kCases), CaseName);
+
+std::string FileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+#ifdef _WIN32
+constexpr char kLineEnd[] = "\r\n";
+#else
+constexpr char kLineEnd[] = "\n";
+#endif
+
+// Standard output redirected to a file the way a script would: the one
+// message with its line end, or nothing at all.
+TEST(AddOriginOutput, RedirectedToAFile) {
+  struct {
+    int32_t status;
+    std::string file;
+  } const kRuns[] = {
+      {87, std::string("Call to DLL returned error <87>") + kLineEnd},
+      {0, ""},
+  };
+  for (const auto& r : kRuns) {
+    SCOPED_TRACE(r.status);
+    harness::Sandbox box("AddOrigin", TestLibrary::kFull);
+    box.SetStatuses(r.status, 0);
+    harness::RunOptions to_file;
+    to_file.output_file = box.folder() + "/redirected.txt";
+    harness::ProcessResult run = box.Run("Backup", to_file);
+    EXPECT_EQ(FileBytes(to_file.output_file), r.file);
+    EXPECT_EQ(run.exit_code, static_cast<uint32_t>(r.status));
+    EXPECT_EQ(box.Calls(), Registered("Backup"));
+  }
+}
+
+TEST(AddOriginOutput, MessageThroughAPipeIsOneTextLine) {
+  harness::Sandbox box("AddOrigin", TestLibrary::kFull);
+  box.SetStatuses(87, 0);
+  harness::RunOptions to_pipe;
+  to_pipe.output_to_pipe = true;
+  harness::ProcessResult run = box.Run("Backup", to_pipe);
+  EXPECT_EQ(run.out, harness::AsTextStream("Call to DLL returned error <87>\n"));
+  EXPECT_EQ(run.exit_code, 87u);
+}
+
+TEST(AddOriginOutput, SyntaxMessageNamesTheToolWhateverItsStartName) {
+  harness::Sandbox box("AddOrigin", TestLibrary::kFull);
+  harness::ProcessResult run = box.RunCommandLine("\"C:\\Some Folder\\renamed.exe\" a b");
+  EXPECT_EQ(run.out, harness::AsTextStream(kSyntax));
+  EXPECT_EQ(run.exit_code, 1u);
+  EXPECT_EQ(box.Calls(), std::vector<Call>{});
+}
+
+#ifndef _WIN32
+// A status must survive output that cannot be delivered.
+TEST(AddOriginOutput, UndeliverableOutputChangesNothing) {
+  harness::RunOptions full;
+  full.output_file = "/dev/full";
+  harness::RunOptions closed;
+  closed.output_to_closed_pipe = true;
+  for (const harness::RunOptions& options : {full, closed}) {
+    SCOPED_TRACE(options.output_to_closed_pipe ? "closed pipe" : "/dev/full");
+    harness::Sandbox box("AddOrigin", TestLibrary::kFull);
+    box.SetStatuses(5, 0);
+    harness::ProcessResult run = box.Run("Backup", options);
+    EXPECT_EQ(run.exit_code, 5u);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(box.Calls(), Registered("Backup"));
+  }
+}
+#endif
+
+#ifdef _WIN32
+TEST(AddOriginVersion, ResourceInUsEnglish) {
+  harness::Sandbox box("AddOrigin", TestLibrary::kNone);
+  harness::VersionInfo info = harness::ReadVersionInfo(box.tool_path());
+  ASSERT_TRUE(info.found);
+  EXPECT_EQ(info.file_version_ms, 0x00010007u);
+  EXPECT_EQ(info.file_version_ls, 0u);
+  EXPECT_EQ(info.product_version_ms, 0x00010007u);
+  EXPECT_EQ(info.product_version_ls, 0u);
+  EXPECT_EQ(info.file_type, 1u);         // VFT_APP
+  EXPECT_EQ(info.file_os, 0x00000004u);  // VOS__WINDOWS32
+  EXPECT_EQ(info.translations, (std::vector<uint32_t>{0x04B00409u}));
+  const std::pair<const char*, const char*> kStrings[] = {
+      {"FileDescription", "AddOrigin"}, {"InternalName", "AddOrigin"},
+      {"OriginalFilename", "AddOrigin.exe"}, {"FileVersion", "1, 7, 0, 0"},
+      {"ProductVersion", "1, 7, 0, 0"},
+  };
+  for (const auto& [key, value] : kStrings)
+    EXPECT_EQ(harness::ReadVersionString(box.tool_path(), key), value) << key;
+}
+#endif
+
+}  // namespace
