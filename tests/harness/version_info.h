@@ -23,6 +23,11 @@ VersionInfo ReadVersionInfo(const std::string& path);
 // "<missing>".
 std::string ReadVersionString(const std::string& path, const std::string& key);
 
+// Expects the version resource that every console tool carries: file and
+// product version 1.7.0.0, an application for 32-bit Windows, one U.S.
+// English string table with Unicode strings naming the tool.
+void ExpectConsoleToolVersion(const std::string& path, const std::string& name);
+
 }  // namespace harness
 
 #endif  // VANTOR_TESTS_HARNESS_VERSION_INFO_H_

@@ -1,6 +1,9 @@
 #include "tests/harness/version_info.h"
 
+#include <gtest/gtest.h>
 #include <windows.h>
+
+#include <utility>
 
 namespace harness {
 
@@ -49,6 +52,24 @@ std::string ReadVersionString(const std::string& path, const std::string& key) {
       !value)
     return "<missing>";
   return std::string(value);
+}
+
+void ExpectConsoleToolVersion(const std::string& path, const std::string& name) {
+  VersionInfo info = ReadVersionInfo(path);
+  ASSERT_TRUE(info.found) << path;
+  EXPECT_EQ(info.file_version_ms, 0x00010007u);
+  EXPECT_EQ(info.file_version_ls, 0u);
+  EXPECT_EQ(info.product_version_ms, 0x00010007u);
+  EXPECT_EQ(info.product_version_ls, 0u);
+  EXPECT_EQ(info.file_type, 1u);         // VFT_APP
+  EXPECT_EQ(info.file_os, 0x00000004u);  // VOS__WINDOWS32
+  EXPECT_EQ(info.translations, (std::vector<uint32_t>{0x04B00409u}));
+  const std::pair<const char*, std::string> kStrings[] = {
+      {"FileDescription", name},        {"InternalName", name},
+      {"OriginalFilename", name + ".exe"}, {"FileVersion", "1, 7, 0, 0"},
+      {"ProductVersion", "1, 7, 0, 0"},
+  };
+  for (const auto& [key, value] : kStrings) EXPECT_EQ(ReadVersionString(path, key), value) << key;
 }
 
 }  // namespace harness

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/harness/case_name.h"
 #include "tests/harness/process.h"
 #include "tests/harness/sandbox.h"
 
@@ -117,14 +118,7 @@ TEST_P(AddOriginTest, PrintsExitsAndCalls) {
   EXPECT_EQ(box.Calls(), c.calls);
 }
 
-std::string CaseName(const testing::TestParamInfo<Case>& info) {
-  std::string name;
-  for (const char* p = info.param.what; *p; ++p)
-    name += (isalnum(static_cast<unsigned char>(*p)) ? *p : '_');
-  return std::to_string(info.index) + "_" + name;
-}
-
-INSTANTIATE_TEST_SUITE_P(Table, AddOriginTest, testing::ValuesIn(kCases), CaseName);
+INSTANTIATE_TEST_SUITE_P(Table, AddOriginTest, testing::ValuesIn(kCases), harness::CaseName<Case>);
 
 std::string FileBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -199,23 +193,8 @@ TEST(AddOriginOutput, UndeliverableOutputChangesNothing) {
 
 #ifdef _WIN32
 TEST(AddOriginVersion, ResourceInUsEnglish) {
-  harness::Sandbox box("AddOrigin", TestLibrary::kNone);
-  harness::VersionInfo info = harness::ReadVersionInfo(box.tool_path());
-  ASSERT_TRUE(info.found);
-  EXPECT_EQ(info.file_version_ms, 0x00010007u);
-  EXPECT_EQ(info.file_version_ls, 0u);
-  EXPECT_EQ(info.product_version_ms, 0x00010007u);
-  EXPECT_EQ(info.product_version_ls, 0u);
-  EXPECT_EQ(info.file_type, 1u);         // VFT_APP
-  EXPECT_EQ(info.file_os, 0x00000004u);  // VOS__WINDOWS32
-  EXPECT_EQ(info.translations, (std::vector<uint32_t>{0x04B00409u}));
-  const std::pair<const char*, const char*> kStrings[] = {
-      {"FileDescription", "AddOrigin"}, {"InternalName", "AddOrigin"},
-      {"OriginalFilename", "AddOrigin.exe"}, {"FileVersion", "1, 7, 0, 0"},
-      {"ProductVersion", "1, 7, 0, 0"},
-  };
-  for (const auto& [key, value] : kStrings)
-    EXPECT_EQ(harness::ReadVersionString(box.tool_path(), key), value) << key;
+  harness::Sandbox box("AddOrigin", harness::TestLibrary::kNone);
+  harness::ExpectConsoleToolVersion(box.tool_path(), "AddOrigin");
 }
 #endif
 

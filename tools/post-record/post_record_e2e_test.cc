@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/harness/case_name.h"
 #include "tests/harness/process.h"
 #include "tests/harness/sandbox.h"
 
@@ -159,14 +160,7 @@ TEST_P(PostRecordTest, PrintsExitsAndCalls) {
   EXPECT_EQ(box.Calls(), c.calls);
 }
 
-std::string CaseName(const testing::TestParamInfo<Case>& info) {
-  std::string name;
-  for (const char* p = info.param.what; *p; ++p)
-    name += (isalnum(static_cast<unsigned char>(*p)) ? *p : '_');
-  return std::to_string(info.index) + "_" + name;
-}
-
-INSTANTIATE_TEST_SUITE_P(Table, PostRecordTest, testing::ValuesIn(kCases), CaseName);
+INSTANTIATE_TEST_SUITE_P(Table, PostRecordTest, testing::ValuesIn(kCases), harness::CaseName<Case>);
 
 TEST(PostRecordOutput, MessageThroughAPipeIsOneTextLine) {
   harness::Sandbox box("PostRecord", harness::TestLibrary::kFull);
@@ -232,18 +226,7 @@ TEST(PostRecordOutput, DoubleByteTrailByteIsNoBackslash) {
 
 TEST(PostRecordVersion, ResourceInUsEnglish) {
   harness::Sandbox box("PostRecord", harness::TestLibrary::kNone);
-  harness::VersionInfo info = harness::ReadVersionInfo(box.tool_path());
-  ASSERT_TRUE(info.found);
-  EXPECT_EQ(info.file_version_ms, 0x00010007u);
-  EXPECT_EQ(info.file_version_ls, 0u);
-  EXPECT_EQ(info.product_version_ms, 0x00010007u);
-  EXPECT_EQ(info.product_version_ls, 0u);
-  EXPECT_EQ(info.file_type, 1u);  // VFT_APP
-  EXPECT_EQ(info.translations, (std::vector<uint32_t>{0x04B00409u}));
-  EXPECT_EQ(harness::ReadVersionString(box.tool_path(), "FileDescription"), "PostRecord");
-  EXPECT_EQ(harness::ReadVersionString(box.tool_path(), "InternalName"), "PostRecord");
-  EXPECT_EQ(harness::ReadVersionString(box.tool_path(), "FileVersion"), "1, 7, 0, 0");
-  EXPECT_EQ(harness::ReadVersionString(box.tool_path(), "ProductVersion"), "1, 7, 0, 0");
+  harness::ExpectConsoleToolVersion(box.tool_path(), "PostRecord");
 }
 #endif
 
