@@ -1,0 +1,92 @@
+#include "tools/sampler/answer_reader.h"
+
+#include "tools/common/record_values.h"
+
+namespace answer_reader {
+
+namespace {
+
+// White space of the classic locale, decided on the byte's value so that
+// bytes above 127 are ordinary characters.
+bool IsWhiteSpace(int c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+bool IsDigit(int c) { return c >= '0' && c <= '9'; }
+
+// Leaves the first character that is not white space (or EOF) next.
+int SkipWhiteSpace(CharacterSource& in) {
+  int c;
+  while (IsWhiteSpace(c = in.Peek())) in.Take();
+  return c;
+}
+
+}  // namespace
+
+StreamSource::~StreamSource() {
+  if (held_ && next_ != EOF) ungetc(next_, in_);
+}
+
+int StreamSource::Peek() {
+  if (!held_) {
+    next_ = getc(in_);
+    held_ = true;
+  }
+  return next_;
+}
+
+int TextSource::Peek() {
+  if (position_ >= text_.size()) return EOF;
+  return static_cast<unsigned char>(text_[position_]);
+}
+
+void TextSource::Take() {
+  if (position_ < text_.size()) ++position_;
+}
+
+Word ReadWord(CharacterSource& in, size_t capacity) {
+  Word word;
+  int c = SkipWhiteSpace(in);
+  if (c == EOF) return word;
+  while (c != EOF && !IsWhiteSpace(c)) {
+    if (word.text.size() == capacity) {
+      // The character past the capacity is left unread: the run ends here.
+      word.outcome = WordOutcome::kTooLong;
+      return word;
+    }
+    word.text.push_back(static_cast<char>(c));
+    in.Take();
+    c = in.Peek();
+  }
+  word.outcome = WordOutcome::kTaken;
+  return word;
+}
+
+std::optional<int32_t> ReadMessageNumber(CharacterSource& in) {
+  int c = SkipWhiteSpace(in);
+  record_values::MessageNumberDigits digits;
+  if (c == '+' || c == '-') {
+    if (c == '-') digits.SetNegative();
+    in.Take();
+    c = in.Peek();
+  }
+  for (; IsDigit(c); c = in.Peek()) {
+    digits.Add(static_cast<char>(c));
+    in.Take();
+  }
+  if (digits.empty()) return std::nullopt;
+  return digits.Result();
+}
+
+std::optional<char> ReadSeverityLetter(CharacterSource& in) {
+  int c = SkipWhiteSpace(in);
+  if (c == EOF) return std::nullopt;
+  char first = static_cast<char>(c);
+  while (c != EOF && !IsWhiteSpace(c)) {
+    in.Take();
+    c = in.Peek();
+  }
+  return first;
+}
+
+}  // namespace answer_reader

@@ -1,0 +1,102 @@
+#include "tools/sampler/sampler.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "contract/vantorlib.h"
+#include "tools/common/binding.h"
+#include "tools/common/messages.h"
+#include "tools/common/record_values.h"
+#include "tools/sampler/answer_reader.h"
+
+namespace {
+
+constexpr char kAskSource[] = "Enter name of event source to use :";
+constexpr char kAskNumber[] = "Enter message number to use (1-5):";
+constexpr char kAskSeverity[] = "Enter message severity (E)rror,(W)arning,(I)nformation:";
+constexpr char kAskDescription[] = "Enter message description:";
+
+constexpr char kCreateFailed[] = "Call to CreateNewEventSource returned error <%d>\n";
+constexpr char kWriteFailed[] = "Call to WriteJournalRecord returned error <%d>\n";
+constexpr char kWrittenOk[] = "Message written OK\n";
+
+constexpr char kSourceNameTooLong[] = "Source name must not be longer than %u characters\n";
+constexpr char kDescriptionTooLong[] = "Description must not be longer than %u characters\n";
+constexpr char kNoSourceName[] = "Input ended before a source name was given\n";
+constexpr char kNoDescription[] = "Input ended before a description was given\n";
+
+// A text answer that may go to the library, or the message that ends the
+// run instead.  A word longer than its buffer is refused rather than cut,
+// so that no shortened name is ever registered.
+std::optional<std::string> TakeTextAnswer(answer_reader::CharacterSource& in, FILE* out,
+                                          size_t capacity, const char* too_long,
+                                          const char* ended) {
+  answer_reader::Word word = answer_reader::ReadWord(in, capacity);
+  switch (word.outcome) {
+    case answer_reader::WordOutcome::kTaken: return std::move(word.text);
+    case answer_reader::WordOutcome::kTooLong: fprintf(out, too_long, static_cast<unsigned>(capacity)); break;
+    case answer_reader::WordOutcome::kInputEnded: fputs(ended, out); break;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+int RunSampler(FILE* in, FILE* out, platform::LibraryLoader& loader) {
+  // Bound before the first question, so that an operator never answers a
+  // dialogue that could not end in a record.  The binding releases the
+  // library on every path once its message is printed.
+  Binding library(loader, out);
+  if (!library.Load()) return 1;
+  auto create = library.Resolve<CreateNewEventSourceFn>(VANTOR_CREATE_SOURCE_EXPORT);
+  if (!create) return 1;
+  auto write = library.Resolve<WriteJournalRecordFn>(VANTOR_WRITE_RECORD_EXPORT);
+  if (!write) return 1;
+
+  answer_reader::StreamSource answers(in);
+
+  fputs(kAskSource, out);
+  std::optional<std::string> source =
+      TakeTextAnswer(answers, out, answer_reader::kSourceNameCapacity, kSourceNameTooLong,
+                     kNoSourceName);
+  if (!source) return 1;
+  // Registered at once, and left registered whatever the later answers are.
+  int32_t status = create(source->data());
+  if (status != 0) {
+    fprintf(out, kCreateFailed, static_cast<int>(status));
+    return 1;
+  }
+
+  fputs(kAskNumber, out);
+  std::optional<int32_t> number = answer_reader::ReadMessageNumber(answers);
+  if (!number) {
+    fputs(messages::kMessageNumberRefused, out);
+    return 1;
+  }
+
+  // The prompt offers (E)rror, yet an error record is chosen with S: E is
+  // refused like every other letter, as the refusal message says.
+  fputs(kAskSeverity, out);
+  std::optional<char> letter = answer_reader::ReadSeverityLetter(answers);
+  std::optional<int32_t> type;
+  if (letter) type = record_values::EventTypeFromLetter(*letter);
+  if (!type) {
+    fputs(messages::kSeverityRefused, out);
+    return 1;
+  }
+
+  fputs(kAskDescription, out);
+  std::optional<std::string> description =
+      TakeTextAnswer(answers, out, answer_reader::kDescriptionCapacity, kDescriptionTooLong,
+                     kNoDescription);
+  if (!description) return 1;
+
+  status = write(source->data(), *number, *type, description->data());
+  if (status != 0) {
+    fprintf(out, kWriteFailed, static_cast<int>(status));
+    return 1;
+  }
+  fputs(kWrittenOk, out);
+  return 0;
+}

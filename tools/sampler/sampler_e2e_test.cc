@@ -1,0 +1,237 @@
+// Sampler run for real, beside the test library, its answers from a file or
+// a pipe: what it printed, its exit code and what the library was asked.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cstdint>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "tests/harness/process.h"
+#include "tests/harness/sandbox.h"
+
+namespace {
+
+using harness::Call;
+using harness::Created;
+using harness::Loaded;
+using harness::TestLibrary;
+using harness::Written;
+
+constexpr char kAskSource[] = "Enter name of event source to use :";
+constexpr char kAskNumber[] = "Enter message number to use (1-5):";
+constexpr char kAskSeverity[] = "Enter message severity (E)rror,(W)arning,(I)nformation:";
+constexpr char kAskDescription[] = "Enter message description:";
+constexpr char kWritten[] = "Message written OK\n";
+constexpr char kRange[] = "message no must be between 1 and 5\n";
+constexpr char kSeverity[] = "Severity must be I,W,or S\n";
+constexpr char kLoad[] = "Unable to load DLL.  Check for correct installation of Vantor\n";
+constexpr char kFind[] =
+    "Unable to find function in DLL.  Check for correct installation of Vantor\n";
+constexpr char kSourceTooLong[] = "Source name must not be longer than 131 characters\n";
+constexpr char kDescriptionTooLong[] = "Description must not be longer than 1023 characters\n";
+constexpr char kNoSource[] = "Input ended before a source name was given\n";
+constexpr char kNoDescription[] = "Input ended before a description was given\n";
+
+// What was printed by the time the run stopped at a question.
+const std::string kAtSource = kAskSource;
+const std::string kAtNumber = kAtSource + kAskNumber;
+const std::string kAtSeverity = kAtNumber + kAskSeverity;
+const std::string kAtDescription = kAtSeverity + kAskDescription;
+const std::string kOk = kAtDescription + kWritten;
+
+std::string Repeat(size_t n, char c) { return std::string(n, c); }
+
+struct Case {
+  const char* what;
+  std::string input;
+  std::string out;  // as printed; line feeds become CR LF on Windows
+  std::vector<Call> calls;
+  int exit = 0;
+  TestLibrary library = TestLibrary::kFull;
+  int32_t create_status = 0;
+  int32_t write_status = 0;
+  std::string tail = "";  // the command line after the program's name
+};
+
+std::vector<Call> Registered(std::string source) { return {Loaded(), Created(source)}; }
+
+std::vector<Call> Wrote(std::string source, int32_t number, int32_t type, std::string text) {
+  return {Loaded(), Created(source), Written(source, number, type, std::move(text))};
+}
+
+const Case kCases[] = {
+    // Where the answers stand in the input.
+    {"one answer per line", "Backup\n3\nW\nFull\n", kOk, Wrote("Backup", 3, 2, "Full")},
+    {"CR LF line ends", "Backup\r\n3\r\nW\r\nFull\r\n", kOk, Wrote("Backup", 3, 2, "Full")},
+    {"all four on one line", "Backup 3 W Full\n", kOk, Wrote("Backup", 3, 2, "Full")},
+    {"all four on one CR LF line, tabs between", "Backup\t3\tW\tFull\r\n", kOk,
+     Wrote("Backup", 3, 2, "Full")},
+    {"empty and blank lines at every question",
+     "\n  \nBackup\n\n\t\n3\r\n\r\n \r\nW\n\n\nFull\n", kOk, Wrote("Backup", 3, 2, "Full")},
+    {"no line end after the last answer", "Backup\r\n3\r\nW\r\nFull", kOk,
+     Wrote("Backup", 3, 2, "Full")},
+    {"two-word source name: the second word answers the number", "Daily Backup\n3\nW\nFull\n",
+     kAtNumber + kRange, Registered("Daily"), 1},
+    {"number glued to the severity", "Backup\n3W\nFull\n", kOk, Wrote("Backup", 3, 2, "Full")},
+    {"3.7: .7 answers the severity", "Backup\n3.7\nW\nFull\n", kAtSeverity + kSeverity,
+     Registered("Backup"), 1},
+    {"severity of several words: the second is the description",
+     "Backup\n3\nWarn Disk nearly full\n", kOk, Wrote("Backup", 3, 2, "Disk")},
+    {"description of several words: only the first", "Backup\r\n3\r\nW\r\nDisk nearly full\r\n",
+     kOk, Wrote("Backup", 3, 2, "Disk")},
+    {"arguments are ignored", "Backup 3 W Full\n", kOk, Wrote("Backup", 3, 2, "Full"), 0,
+     TestLibrary::kFull, 0, 0, "Other 9 E \"x y\""},
+
+    // Message number.
+    {"lowest", "Backup 1 I x\n", kOk, Wrote("Backup", 1, 4, "x")},
+    {"highest", "Backup 5 I x\n", kOk, Wrote("Backup", 5, 4, "x")},
+    {"plus sign", "Backup +4 I x\n", kOk, Wrote("Backup", 4, 4, "x")},
+    {"leading zero", "Backup 05 I x\n", kOk, Wrote("Backup", 5, 4, "x")},
+    {"many leading zeros", "Backup " + Repeat(500, '0') + "2 I x\n", kOk, Wrote("Backup", 2, 4, "x")},
+    {"0", "Backup\n0\nI\nx\n", kAtNumber + kRange, Registered("Backup"), 1},
+    {"6", "Backup\n6\nI\nx\n", kAtNumber + kRange, Registered("Backup"), 1},
+    {"-1", "Backup\n-1\nI\nx\n", kAtNumber + kRange, Registered("Backup"), 1},
+    {"-3", "Backup\n-3\nI\nx\n", kAtNumber + kRange, Registered("Backup"), 1},
+    {"0x3 reads as 0", "Backup\n0x3\nI\nx\n", kAtNumber + kRange, Registered("Backup"), 1},
+    {"wraps to 1 in 32 bits", "Backup\n4294967297\nI\nx\n", kAtNumber + kRange,
+     Registered("Backup"), 1},
+    {"wraps to 3 in 64 bits", "Backup\n18446744073709551619\nI\nx\n", kAtNumber + kRange,
+     Registered("Backup"), 1},
+    {"a word", "Backup\nthree\nI\nx\n", kAtNumber + kRange, Registered("Backup"), 1},
+    {"blank between sign and digits", "Backup\n+ 3\nI\nx\n", kAtNumber + kRange,
+     Registered("Backup"), 1},
+
+    // Severity: the first character, a to z folded.
+    {"i", "Backup 3 i x\n", kOk, Wrote("Backup", 3, 4, "x")},
+    {"Information", "Backup 3 Information x\n", kOk, Wrote("Backup", 3, 4, "x")},
+    {"w", "Backup 3 w x\n", kOk, Wrote("Backup", 3, 2, "x")},
+    {"s", "Backup 3 s x\n", kOk, Wrote("Backup", 3, 1, "x")},
+    {"Stop", "Backup 3 Stop x\n", kOk, Wrote("Backup", 3, 1, "x")},
+    {"E, offered by the prompt, is refused", "Backup\n3\nE\nx\n", kAtSeverity + kSeverity,
+     Registered("Backup"), 1},
+    {"error", "Backup\n3\nerror\nx\n", kAtSeverity + kSeverity, Registered("Backup"), 1},
+    {"x", "Backup\n3\nx\nx\n", kAtSeverity + kSeverity, Registered("Backup"), 1},
+    {"byte above 127", "Backup\n3\n\xC9t\xE9\nx\n", kAtSeverity + kSeverity,
+     Registered("Backup"), 1},
+    {"severity over 31 characters is taken whole", "Backup 3 W" + Repeat(40, 'w') + " Full\n", kOk,
+     Wrote("Backup", 3, 2, "Full")},
+
+    // Capacities: 131 for the source name, 1023 for the description.
+    {"source name of 131", Repeat(131, 'n') + "\n3\nW\nx\n", kOk, Wrote(Repeat(131, 'n'), 3, 2, "x")},
+    {"source name of 132 never reaches the library", Repeat(132, 'n') + "\n3\nW\nx\n",
+     kAtSource + kSourceTooLong, {Loaded()}, 1},
+    {"source name far over, rest of it unread", Repeat(4000, 'n') + " 3 W x\n",
+     kAtSource + kSourceTooLong, {Loaded()}, 1},
+    {"description of 1023", "Backup 3 W " + Repeat(1023, 'd') + "\n", kOk,
+     Wrote("Backup", 3, 2, Repeat(1023, 'd'))},
+    {"description of 1024 never reaches the library", "Backup 3 W " + Repeat(1024, 'd') + "\n",
+     kAtDescription + kDescriptionTooLong, Registered("Backup"), 1},
+    {"bytes above 127 pass unchanged", "Sauvegarde\xE9t\xE9 4 I \xC0\xFF\xA0\n", kOk,
+     Wrote("Sauvegarde\xE9t\xE9", 4, 4, "\xC0\xFF\xA0")},
+
+    // Input that ends.
+    {"no input at all", "", kAtSource + kNoSource, {Loaded()}, 1},
+    {"only empty lines", "\r\n\n  \n", kAtSource + kNoSource, {Loaded()}, 1},
+    {"ends after the source name", "Backup\n", kAtNumber + kRange, Registered("Backup"), 1},
+    {"ends after the source name, no line end", "Backup", kAtNumber + kRange,
+     Registered("Backup"), 1},
+    {"ends after the number", "Backup\r\n3\r\n", kAtSeverity + kSeverity, Registered("Backup"),
+     1},
+    {"ends after the severity", "Backup\n3\nW\n\n", kAtDescription + kNoDescription,
+     Registered("Backup"), 1},
+
+    // Binding: before the first prompt.
+    {"no library", "Backup 3 W x\n", kLoad, {}, 1, TestLibrary::kNone},
+    {"library only in the working directory", "Backup 3 W x\n", kLoad, {}, 1,
+     TestLibrary::kInWorkingDirectoryOnly},
+    {"library without CreateNewEventSource", "Backup 3 W x\n", kFind, {Loaded()}, 1,
+     TestLibrary::kWithoutCreate},
+    {"library without WriteJournalRecord: nothing registered", "Backup 3 W x\n", kFind,
+     {Loaded()}, 1, TestLibrary::kWithoutWrite},
+
+    // Library status: shown in signed decimal; the exit code is 1 whatever it is.
+    {"registration fails: no further prompt", "Backup 3 W x\n",
+     kAtSource + "Call to CreateNewEventSource returned error <5>\n", Registered("Backup"), 1,
+     TestLibrary::kFull, 5},
+    {"registration fails with a negative status", "Backup 3 W x\n",
+     kAtSource + "Call to CreateNewEventSource returned error <-2>\n", Registered("Backup"), 1,
+     TestLibrary::kFull, -2},
+    {"write fails", "Backup 3 W x\n", kAtDescription + "Call to WriteJournalRecord returned error <112>\n",
+     Wrote("Backup", 3, 2, "x"), 1, TestLibrary::kFull, 0, 112},
+    {"write fails with the lowest status", "Backup 3 W x\n",
+     kAtDescription + "Call to WriteJournalRecord returned error <-2147483648>\n",
+     Wrote("Backup", 3, 2, "x"), 1, TestLibrary::kFull, 0, INT32_MIN},
+    {"write fails with status 256", "Backup 3 W x\n",
+     kAtDescription + "Call to WriteJournalRecord returned error <256>\n",
+     Wrote("Backup", 3, 2, "x"), 1, TestLibrary::kFull, 0, 256},
+};
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.what; }
+
+// Every case with its answers from a file and from a pipe.
+class SamplerTest : public testing::TestWithParam<std::tuple<Case, bool>> {};
+
+TEST_P(SamplerTest, PrintsExitsAndCalls) {
+  const auto& [c, from_pipe] = GetParam();
+  harness::Sandbox box("Sampler", c.library);
+  box.SetStatuses(c.create_status, c.write_status);
+  harness::RunOptions options;
+  options.input = c.input;
+  options.input_from_pipe = from_pipe;
+  harness::ProcessResult run = box.Run(c.tail, options);
+  EXPECT_EQ(run.out, harness::AsTextStream(c.out));
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.exit_code, static_cast<uint32_t>(c.exit));
+  EXPECT_EQ(box.Calls(), c.calls);
+}
+
+std::string CaseName(const testing::TestParamInfo<std::tuple<Case, bool>>& info) {
+  std::string name = std::to_string(info.index) + "_";
+  for (const char* p = std::get<0>(info.param).what; *p; ++p)
+    name += (isalnum(static_cast<unsigned char>(*p)) ? *p : '_');
+  return name + (std::get<1>(info.param) ? "_pipe" : "_file");
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SamplerTest,
+                         testing::Combine(testing::ValuesIn(kCases), testing::Bool()), CaseName);
+
+TEST(SamplerOutput, DialogueThroughAPipeArrivesWhole) {
+  harness::Sandbox box("Sampler", TestLibrary::kFull);
+  harness::RunOptions options;
+  options.input = "Backup\r\n3\r\nW\r\nFull\r\n";
+  options.input_from_pipe = true;
+  options.output_to_pipe = true;
+  harness::ProcessResult run = box.Run("", options);
+  EXPECT_EQ(run.out, harness::AsTextStream(kOk));
+  EXPECT_EQ(run.exit_code, 0u);
+  EXPECT_EQ(box.Calls(), Wrote("Backup", 3, 2, "Full"));
+}
+
+#ifndef _WIN32
+TEST(SamplerOutput, UnwritableOutputChangesNothing) {
+  harness::Sandbox box("Sampler", TestLibrary::kFull);
+  harness::RunOptions options;
+  options.input = "Backup 3 W Full\n";
+  options.output_file = "/dev/full";
+  harness::ProcessResult run = box.Run("", options);
+  EXPECT_EQ(run.exit_code, 0u);
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(box.Calls(), Wrote("Backup", 3, 2, "Full"));
+}
+
+TEST(SamplerOutput, PipeWithNoReaderDoesNotKillTheTool) {
+  harness::Sandbox box("Sampler", TestLibrary::kFull);
+  box.SetStatuses(0, 5);
+  harness::RunOptions options;
+  options.input = "Backup 3 W Full\n";
+  options.output_to_closed_pipe = true;
+  harness::ProcessResult run = box.Run("", options);
+  EXPECT_EQ(run.exit_code, 1u);
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(box.Calls(), Wrote("Backup", 3, 2, "Full"));
+}
+#endif
+
+}  // namespace
