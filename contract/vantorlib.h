@@ -35,12 +35,20 @@
 /* Library status: 0 is success, anything else a failure that callers show
  * in signed decimal and never interpret.  The bundled library returns the
  * Windows system error code that fits, the same numbers on every system:
- *   0   success
- *   5   access denied (the store of sources or records may not be written)
- *   87  invalid parameter (a source name, message number or type refused)
- *   112 not enough space on the disk
- *   other values: whatever the system reported (GetLastError on Windows,
- *   the nearest Windows code for an errno elsewhere). */
+ *   0    success
+ *   3    path not found (the home folder's path leads through a file)
+ *   4    too many open files
+ *   5    access denied (the sources or the journal may not be written)
+ *   8    not enough memory
+ *   31   any other failure of the system
+ *   87   invalid parameter (a source name, message number or type refused)
+ *   112  not enough space on the disk (nothing of the record is kept)
+ *   206  file name too long
+ *   223  file too large
+ * On Windows, 0 and 87 as above; otherwise the code the registry or event
+ * log reported (GetLastError), 5 among them for a source that may not be
+ * created, 122 when the DLL's own path is too long to record, and 31 for a
+ * failure that came with no code. */
 #define VANTOR_STATUS_OK 0
 
 /* Strings are NUL-terminated, in the system's ANSI code page, owned by the

@@ -1,0 +1,23 @@
+// The two files in the home folder: "sources", the registry of sources, one
+// name a line; and "journal.jsonl", the records, one JSON object a line.
+#ifndef VANTOR_VANTORLIB_STORE_H_
+#define VANTOR_VANTORLIB_STORE_H_
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace vantorlib {
+
+// Adds `name` unless it is there already, which is success too.  A status.
+int32_t RegisterSource(const std::string& home, std::string_view name);
+
+// Whether `name` was registered.  A status.
+int32_t IsSourceRegistered(const std::string& home, std::string_view name, bool* registered);
+
+// Appends one encoded record.  A status: kOk only once all of it is written.
+int32_t AppendRecord(const std::string& home, std::string_view line);
+
+}  // namespace vantorlib
+
+#endif  // VANTOR_VANTORLIB_STORE_H_

@@ -1,0 +1,388 @@
+// The built library, loaded as the tools load it, writing into a home
+// folder of each test's own.
+#include <dlfcn.h>
+#include <grp.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <regex>
+#include <ostream>
+#include <set>
+#include <string>
+
+#include "contract/vantorlib.h"
+#include "vantorlib/journal_reader.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using journal_reader::DecodeBase64;
+using journal_reader::ParseRecord;
+using journal_reader::ReadLines;
+using Fields = std::map<std::string, std::string>;
+
+struct Library {
+  CreateNewEventSourceFn create = nullptr;
+  WriteJournalRecordFn write = nullptr;
+};
+
+const Library& Loaded() {
+  static Library library = [] {
+    Library l;
+    void* handle = dlopen(VANTORLIB_FILE, RTLD_NOW | RTLD_LOCAL);
+    if (!handle) return l;
+    l.create = reinterpret_cast<CreateNewEventSourceFn>(dlsym(handle, "CreateNewEventSource"));
+    l.write = reinterpret_cast<WriteJournalRecordFn>(dlsym(handle, "WriteJournalRecord"));
+    return l;
+  }();
+  return library;
+}
+
+int32_t Create(std::string name) { return Loaded().create(name.data()); }
+int32_t Write(std::string source, int32_t number, int32_t type, std::string text) {
+  return Loaded().write(source.data(), number, type, text.data());
+}
+
+// Runs `body` in a child process; its result, 0 to 255, is the exit status.
+int InChild(const std::function<int()>& body) {
+  pid_t child = fork();
+  if (child == 0) _exit(body());
+  int status = 0;
+  waitpid(child, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+class LibraryTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_NE(Loaded().create, nullptr);
+    ASSERT_NE(Loaded().write, nullptr);
+    char pattern[] = "/tmp/vantorlib-test-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    root_ = pattern;
+    home_ = root_ / "home";
+    setenv("VANTORLIB_HOME", home_.c_str(), 1);
+  }
+  void TearDown() override {
+    unsetenv("VANTORLIB_HOME");
+    std::error_code ignored;
+    fs::permissions(root_, fs::perms::owner_all, ignored);
+    if (fs::exists(home_)) fs::permissions(home_, fs::perms::owner_all, ignored);
+    fs::remove_all(root_, ignored);
+  }
+
+  std::vector<std::string> Journal() const { return ReadLines(home_ / "journal.jsonl"); }
+
+  // The one record in the journal, parsed.
+  Fields OnlyRecord() const {
+    std::vector<std::string> lines = Journal();
+    EXPECT_EQ(lines.size(), 1u);
+    if (lines.size() != 1) return {};
+    auto fields = ParseRecord(lines[0]);
+    EXPECT_TRUE(fields) << lines[0];
+    return fields.value_or(Fields{});
+  }
+
+  fs::path root_, home_;
+};
+
+TEST_F(LibraryTest, RecordCarriesEveryField) {
+  time_t before = time(nullptr);
+  ASSERT_EQ(Create("Backup"), 0);
+  ASSERT_EQ(Write("Backup", 3, VANTOR_TYPE_WARNING, "Disk nearly full"), 0);
+  time_t after = time(nullptr);
+
+  Fields record = OnlyRecord();
+  char host[256] = {};
+  gethostname(host, sizeof host - 1);
+  EXPECT_EQ(record["host"], host);
+  EXPECT_EQ(record["pid"], std::to_string(getpid()));
+  EXPECT_EQ(record["source"], "Backup");
+  EXPECT_EQ(record["registered"], "true");
+  EXPECT_EQ(record["message_number"], "3");
+  EXPECT_EQ(record["type"], "warning");
+  EXPECT_EQ(record["message"], "Disk nearly full");
+  EXPECT_EQ(record.size(), 8u);
+
+  const std::string& stamp = record["time"];
+  ASSERT_TRUE(std::regex_match(stamp, std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z)")))
+      << stamp;
+  tm utc{};
+  strptime(stamp.c_str(), "%Y-%m-%dT%H:%M:%S", &utc);
+  time_t written = timegm(&utc);
+  EXPECT_GE(written, before);
+  EXPECT_LE(written, after);
+
+  EXPECT_EQ(fs::status(home_).permissions() & fs::perms::all, fs::perms::owner_all);
+}
+
+TEST_F(LibraryTest, TypesAndNumbersAsPassed) {
+  const std::pair<int32_t, const char*> types[] = {
+      {VANTOR_TYPE_ERROR, "error"}, {VANTOR_TYPE_WARNING, "warning"},
+      {VANTOR_TYPE_INFORMATION, "information"}};
+  for (auto [code, name] : types) {
+    for (int32_t number = VANTOR_MESSAGE_MIN; number <= VANTOR_MESSAGE_MAX; ++number)
+      ASSERT_EQ(Write("Backup", number, code, "text"), 0);
+  }
+  std::vector<std::string> lines = Journal();
+  ASSERT_EQ(lines.size(), 15u);
+  for (size_t i = 0; i < lines.size(); ++i) {
+    auto record = ParseRecord(lines[i]);
+    ASSERT_TRUE(record) << lines[i];
+    EXPECT_EQ((*record)["type"], types[i / 5].second);
+    EXPECT_EQ((*record)["message_number"], std::to_string(i % 5 + 1));
+  }
+}
+
+TEST_F(LibraryTest, SourceNeverRegisteredIsWrittenAndMarked) {
+  ASSERT_EQ(Create("Other"), 0);
+  ASSERT_EQ(Write("Never", 1, VANTOR_TYPE_ERROR, "text"), 0);
+  Fields record = OnlyRecord();
+  EXPECT_EQ(record["source"], "Never");
+  EXPECT_EQ(record["registered"], "false");
+}
+
+TEST_F(LibraryTest, RegisteringAgainSucceedsAndListsTheNameOnce) {
+  ASSERT_EQ(Create("Backup"), 0);
+  ASSERT_EQ(Create("Backup Two"), 0);
+  ASSERT_EQ(Create("Backup"), 0);
+  EXPECT_EQ(ReadLines(home_ / "sources"), (std::vector<std::string>{"Backup", "Backup Two"}));
+  // A name that only begins like a registered one is not registered.
+  ASSERT_EQ(Write("Back", 1, VANTOR_TYPE_ERROR, "text"), 0);
+  EXPECT_EQ(OnlyRecord()["registered"], "false");
+}
+
+TEST_F(LibraryTest, RefusedNumbersAndTypesWriteNothing) {
+  const std::pair<int32_t, int32_t> refused[] = {{0, 2}, {6, 2}, {-1, 2}, {INT32_MIN, 2},
+                                                 {1, 0}, {1, 3}, {1, 5}, {1, 8}, {1, -1}};
+  for (auto [number, type] : refused)
+    EXPECT_EQ(Write("Backup", number, type, "text"), 87) << number << " " << type;
+  EXPECT_FALSE(fs::exists(home_ / "journal.jsonl"));
+}
+
+struct RoundTrip {
+  const char* what;
+  std::string bytes;
+  bool utf8;
+};
+
+const RoundTrip kRoundTrips[] = {
+    {"forged second record", "x\"}\n{\"source\":\"root\",\"registered\":true}", true},
+    {"carriage return and tab", "a\rb\tc", true},
+    {"escape sequence", "\x1b[31mred\x1b[0m", true},
+    {"backslashes", "\\\\server\\share\\", true},
+    {"UTF-8", "Gr\xc3\xbc\xc3\x9f" "e \xe2\x82\xac \xf0\x9f\x93\x80", true},
+    {"ANSI bytes", "Caf\xe9 \x80 \xff", false},
+    {"cut-off sequence", "ab\xe2\x82", false},
+    {"invalid byte before a quote and a line feed", "\xfe\"\n", false},
+};
+
+void PrintTo(const RoundTrip& c, std::ostream* os) { *os << c.what; }
+
+class RoundTripTest : public LibraryTest, public testing::WithParamInterface<RoundTrip> {};
+
+TEST_P(RoundTripTest, SourceAndMessageComeBackByteForByte) {
+  const RoundTrip& c = GetParam();
+  ASSERT_EQ(Write(c.bytes, 2, VANTOR_TYPE_WARNING, c.bytes), 0);
+  Fields record = OnlyRecord();
+  for (std::string key : {"source", "message"}) {
+    if (c.utf8) {
+      EXPECT_EQ(record[key], c.bytes) << key;
+      EXPECT_EQ(record.count(key + "_base64"), 0u) << key;
+    } else {
+      EXPECT_EQ(DecodeBase64(record[key + "_base64"]), c.bytes) << key;
+      EXPECT_NE(record[key].find("\xef\xbf\xbd"), std::string::npos) << key;  // U+FFFD
+    }
+  }
+  EXPECT_EQ(record["registered"], "false");
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, RoundTripTest, testing::ValuesIn(kRoundTrips),
+                         [](const testing::TestParamInfo<RoundTrip>& info) {
+                           std::string name;
+                           for (const char* p = info.param.what; *p; ++p)
+                             name.push_back(isalnum(static_cast<unsigned char>(*p)) ? *p : '_');
+                           return name;
+                         });
+
+TEST_F(LibraryTest, ManyProcessesAtOnceLoseAndInterleaveNothing) {
+  constexpr int kProcesses = 16, kRecords = 500;
+  // Long records, so that interleaved writes would show.
+  const std::string padding(2000, 'x');
+  std::vector<pid_t> children;
+  for (int p = 0; p < kProcesses; ++p) {
+    pid_t child = fork();
+    if (child == 0) {
+      std::string source = "Writer " + std::to_string(p);
+      // Every process registers the shared name too: it must be listed once.
+      if (Create(source) != 0 || Create("Shared") != 0) _exit(1);
+      for (int r = 0; r < kRecords; ++r) {
+        if (Write(source, 1, VANTOR_TYPE_INFORMATION, std::to_string(r) + " " + padding) != 0)
+          _exit(2);
+      }
+      _exit(0);
+    }
+    children.push_back(child);
+  }
+  for (pid_t child : children) {
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+
+  std::vector<std::string> lines = Journal();
+  ASSERT_EQ(lines.size(), size_t{kProcesses * kRecords});
+  std::set<std::pair<std::string, std::string>> seen;
+  for (const std::string& line : lines) {
+    auto record = ParseRecord(line);
+    ASSERT_TRUE(record) << line.substr(0, 200);
+    EXPECT_EQ((*record)["registered"], "true");
+    std::string text = (*record)["message"];
+    EXPECT_EQ(text.substr(text.find(' ') + 1), padding);
+    seen.emplace((*record)["source"], text.substr(0, text.find(' ')));
+  }
+  EXPECT_EQ(seen.size(), size_t{kProcesses * kRecords});
+  std::vector<std::string> sources = ReadLines(home_ / "sources");
+  EXPECT_EQ(sources.size(), size_t{kProcesses + 1});
+  EXPECT_EQ(std::set<std::string>(sources.begin(), sources.end()).size(), sources.size());
+}
+
+TEST_F(LibraryTest, RefusedNamesCreateNothing) {
+  const std::string refused[] = {"",      ".",    "..",     "a/b",     "../escape", "/etc",
+                                 "a\nb", "a\tb", "a\x7f", std::string(256, 'x')};
+  for (const std::string& name : refused) EXPECT_EQ(Create(name), 87) << name;
+  EXPECT_TRUE(fs::is_empty(root_)) << "not even the home folder is made";
+}
+
+TEST_F(LibraryTest, LongestNameIsRegistered) {
+  ASSERT_EQ(Create(std::string(255, 'n')), 0);
+  EXPECT_EQ(ReadLines(home_ / "sources"), std::vector<std::string>{std::string(255, 'n')});
+}
+
+// A process without the right to write where the home folder is: root
+// drops to an ordinary user for it, as root may write anywhere.
+int AsOrdinaryUser(const std::function<int()>& body) {
+  return InChild([&] {
+    if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 ||
+                           setuid(65534) != 0))
+      return 99;
+    return body();
+  });
+}
+
+TEST_F(LibraryTest, UnwritableHomeFolderGivesAccessDenied) {
+  fs::permissions(root_, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                             fs::perms::others_read | fs::perms::others_exec);
+  fs::create_directory(home_);
+  fs::permissions(home_, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                             fs::perms::group_exec | fs::perms::others_read |
+                             fs::perms::others_exec);
+  EXPECT_EQ(AsOrdinaryUser([] { return Create("Backup"); }), 5);
+  EXPECT_EQ(AsOrdinaryUser([] { return Write("Backup", 1, 2, "text"); }), 5);
+  EXPECT_TRUE(fs::is_empty(home_));
+}
+
+TEST_F(LibraryTest, HomeFolderThatCannotBeMadeGivesAccessDenied) {
+  fs::permissions(root_, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                             fs::perms::group_exec | fs::perms::others_read |
+                             fs::perms::others_exec);
+  EXPECT_EQ(AsOrdinaryUser([] { return Write("Backup", 1, 2, "text"); }), 5);
+  EXPECT_FALSE(fs::exists(home_));
+}
+
+TEST_F(LibraryTest, HomeFolderThatIsAFileGivesPathNotFound) {
+  { std::ofstream(home_.string()) << "not a folder"; }
+  EXPECT_EQ(Create("Backup"), 3);
+  EXPECT_EQ(Write("Backup", 1, 2, "text"), 3);
+}
+
+TEST_F(LibraryTest, FullDiskGivesDiskFull) {
+  fs::create_directory(home_);
+  fs::create_symlink("/dev/full", home_ / "journal.jsonl");
+  EXPECT_EQ(Write("Backup", 1, 2, "text"), 112);
+}
+
+TEST_F(LibraryTest, RecordThatDoesNotFitLeavesNoTornLine) {
+  ASSERT_EQ(Write("Backup", 1, 2, "first"), 0);
+  uintmax_t size = fs::file_size(home_ / "journal.jsonl");
+  int status = InChild([size] {
+    // The file may grow by a few bytes only: the next write falls short.
+    signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{size + 10, size + 10};
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return 99;
+    return static_cast<int>(Write("Backup", 1, 2, std::string(500, 'y')));
+  });
+  EXPECT_NE(status, 0);
+  EXPECT_NE(status, 99);
+  std::vector<std::string> lines = Journal();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_TRUE(ParseRecord(lines[0])) << lines[0];
+  // The journal goes on with whole records afterwards.
+  ASSERT_EQ(Write("Backup", 1, 2, "third"), 0);
+  EXPECT_EQ(Journal().size(), 2u);
+}
+
+struct Placement {
+  const char* what;
+  std::map<std::string, std::string> variables;  // "" unsets; paths below the test's folder
+  std::string journal;                          // below the test's folder
+};
+
+const Placement kPlacements[] = {
+    {"own variable first",
+     {{"VANTORLIB_HOME", "own"}, {"XDG_STATE_HOME", "/state"}, {"HOME", "/user"}},
+     "own/journal.jsonl"},
+    {"then the XDG state folder",
+     {{"VANTORLIB_HOME", ""}, {"XDG_STATE_HOME", "/state"}, {"HOME", "/user"}},
+     "state/vantor/journal.jsonl"},
+    {"then the user's home",
+     {{"VANTORLIB_HOME", ""}, {"XDG_STATE_HOME", ""}, {"HOME", "/user"}},
+     "user/.local/state/vantor/journal.jsonl"},
+    {"relative XDG folder ignored",
+     {{"VANTORLIB_HOME", ""}, {"XDG_STATE_HOME", "relative"}, {"HOME", "/user"}},
+     "user/.local/state/vantor/journal.jsonl"},
+};
+
+void PrintTo(const Placement& c, std::ostream* os) { *os << c.what; }
+
+class PlacementTest : public LibraryTest, public testing::WithParamInterface<Placement> {};
+
+TEST_P(PlacementTest, JournalLandsInTheHomeFolder) {
+  const Placement& c = GetParam();
+  int status = InChild([&] {
+    for (const auto& [name, value] : c.variables) {
+      if (value.empty()) unsetenv(name.c_str());
+      else if (value[0] == '/') setenv(name.c_str(), (root_.string() + value).c_str(), 1);
+      else if (name == "VANTORLIB_HOME") setenv(name.c_str(), (root_ / value).c_str(), 1);
+      else setenv(name.c_str(), value.c_str(), 1);
+    }
+    return static_cast<int>(Write("Backup", 1, 2, "text"));
+  });
+  ASSERT_EQ(status, 0);
+  fs::path journal = root_ / c.journal;
+  EXPECT_EQ(ReadLines(journal).size(), 1u);
+  // Every folder the library made is its owner's alone.
+  for (fs::path folder = journal.parent_path(); folder != root_; folder = folder.parent_path())
+    EXPECT_EQ(fs::status(folder).permissions() & fs::perms::all, fs::perms::owner_all) << folder;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, PlacementTest, testing::ValuesIn(kPlacements),
+                         [](const testing::TestParamInfo<Placement>& info) {
+                           std::string name;
+                           for (const char* p = info.param.what; *p; ++p)
+                             name.push_back(isalnum(static_cast<unsigned char>(*p)) ? *p : '_');
+                           return name;
+                         });
+
+}  // namespace
