@@ -1,0 +1,212 @@
+#include "tools/journal/qt/journal_window.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QWindow>
+
+#include "tools/journal/core/form_layout.h"
+
+namespace {
+
+constexpr int kDefaultFontPoints = 8;
+
+QString toQString(std::u16string_view text)
+{
+    return QStringView(text.data(), qsizetype(text.size())).toString();
+}
+
+// The description exactly as typed.  QPlainTextEdit::toPlainText() would
+// turn non-breaking spaces into blanks; only its line breaks are wanted.
+std::u16string descriptionText(const QPlainTextEdit *edit)
+{
+    QString text = edit->document()->toRawText();
+    for (QChar &c : text) {
+        if (c == QChar::ParagraphSeparator || c == QChar::LineSeparator)
+            c = u'\n';
+    }
+    return text.toStdU16String();
+}
+
+} // namespace
+
+JournalWindow::JournalWindow(platform::LibraryLoader &loader, QWidget *parent)
+    : QWidget(parent), routines_(loader), journal_(*this, routines_)
+{
+    const journal::FormSpec &form = journal::JournalForm();
+    setObjectName(QString::fromLatin1(form.name.data(), qsizetype(form.name.size())));
+    setWindowTitle(toQString(form.caption));
+    dpi_ = qRound(screen()->logicalDotsPerInch());
+    // The toolkit's own family at the 8 points of the Windows window's
+    // default font: the captions were laid out for that size and fit their
+    // rectangles at it.
+    QFont defaultFont = font();
+    defaultFont.setPointSize(kDefaultFontPoints);
+    setFont(defaultFont);
+
+    for (const journal::ControlSpec &spec : form.controls) {
+        QWidget *control = createControl(spec);
+        control->setObjectName(QString::fromLatin1(spec.name.data(), qsizetype(spec.name.size())));
+        control->setGeometry(pixelRect(spec.rect));
+        if (spec.sizes_to_caption)
+            control->adjustSize();
+    }
+
+    const std::vector<const journal::ControlSpec *> order = journal::FocusOrder(form);
+    QWidget *previous = nullptr;
+    for (const journal::ControlSpec *spec : order) {
+        auto *control = findChild<QWidget *>(
+                QString::fromLatin1(spec->name.data(), qsizetype(spec->name.size())));
+        if (previous)
+            setTabOrder(previous, control);
+        else
+            control->setFocus();  // taken when the window first becomes active
+        previous = control;
+    }
+
+    // Start-up, before the window is first shown.
+    for (std::u16string_view item : journal::kEventIdItems)
+        eventId_->addItem(toQString(item));
+    for (std::u16string_view item : journal::kEventLevelItems)
+        eventLevel_->addItem(toQString(item));
+    eventId_->setCurrentIndex(journal::kInitialEventIdSelection);
+    eventLevel_->setCurrentIndex(journal::kInitialEventLevelSelection);
+
+    // The outer rectangle is the frame's; the frame's own size is known
+    // only once the window is shown (see showEvent()).
+    const QRect outer = pixelRect(form.outer);
+    move(outer.topLeft());
+    resize(outer.size());
+}
+
+QWidget *JournalWindow::createControl(const journal::ControlSpec &spec)
+{
+    const QString caption = toQString(spec.caption);
+    switch (spec.kind) {
+    case journal::ControlKind::kLabel: {
+        auto *label = new QLabel(caption, this);
+        // A status line such as "Source < table> Created OK" is text, not markup.
+        label->setTextFormat(Qt::PlainText);
+        if (spec.bordered) {
+            label->setFrameStyle(QFrame::Box | QFrame::Plain);
+            label->setLineWidth(1);
+        }
+        if (spec.status_font) {
+            const journal::FontSpec &spec_font = journal::JournalForm().status_font;
+            QFont font(QString::fromLatin1(spec_font.family.data(),
+                                           qsizetype(spec_font.family.size())));
+            font.setPointSizeF(spec_font.points);
+            font.setBold(spec_font.bold);
+            label->setFont(font);
+        }
+        if (spec.name == "StatusBar")
+            statusBar_ = label;
+        return label;
+    }
+    case journal::ControlKind::kTextBox:
+        sourceName_ = new QLineEdit(this);
+        return sourceName_;
+    case journal::ControlKind::kMultiLineTextBox:
+        eventDesc_ = new QPlainTextEdit(this);
+        eventDesc_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        eventDesc_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        // Tab moves on along the focus order, as in every other control.
+        eventDesc_->setTabChangesFocus(true);
+        return eventDesc_;
+    case journal::ControlKind::kButton: {
+        auto *button = new QPushButton(caption, this);
+        button->setAutoDefault(false);
+        button->setDefault(false);
+        if (spec.name == "CreateSource")
+            connect(button, &QPushButton::clicked, this, &JournalWindow::createSource);
+        else if (spec.name == "PostRecord")
+            connect(button, &QPushButton::clicked, this, &JournalWindow::logEvent);
+        else if (spec.name == "Command3")
+            connect(button, &QPushButton::clicked, this, &JournalWindow::exitProgram);
+        return button;
+    }
+    case journal::ControlKind::kDropDownList: {
+        auto *list = new QComboBox(this);
+        list->setEditable(false);
+        if (spec.name == "EventID")
+            eventId_ = list;
+        else
+            eventLevel_ = list;
+        return list;
+    }
+    }
+    return nullptr;
+}
+
+QRect JournalWindow::pixelRect(const journal::TwipsRect &twips) const
+{
+    return QRect(journal::TwipsToPixels(twips.left, dpi_), journal::TwipsToPixels(twips.top, dpi_),
+                 journal::TwipsToPixels(twips.width, dpi_),
+                 journal::TwipsToPixels(twips.height, dpi_));
+}
+
+void JournalWindow::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (framePlaced_)
+        return;
+    framePlaced_ = true;
+    const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+    if (!frame.isNull())
+        resize(pixelRect(journal::JournalForm().outer).size().shrunkBy(frame));
+}
+
+void JournalWindow::ShowWarning(std::u16string_view text)
+{
+    QMessageBox::warning(this, toQString(journal::kAppTitle), toQString(text), QMessageBox::Ok);
+}
+
+void JournalWindow::StatusUpdate(std::u16string_view text)
+{
+    statusBar_->setText(toQString(text));
+    statusBar_->repaint();
+}
+
+template <typename Handler>
+void JournalWindow::guarded(Handler handler)
+{
+    // Nothing in the window handles a binding failure: it is reported and
+    // ends the program.  Exceptions must not cross Qt's event loop.
+    try {
+        handler();
+    } catch (const journal::RunTimeError &error) {
+        endWithRunTimeError(error);
+    }
+}
+
+void JournalWindow::endWithRunTimeError(const journal::RunTimeError &error)
+{
+    QMessageBox::critical(this, toQString(journal::kAppTitle),
+                          QString::fromLocal8Bit(error.Report()));
+    QCoreApplication::exit(kRunTimeErrorExitCode);
+}
+
+void JournalWindow::createSource()
+{
+    guarded([this] { journal_.CreateSource(sourceName_->text().toStdU16String()); });
+}
+
+void JournalWindow::logEvent()
+{
+    guarded([this] {
+        journal_.LogEvent(sourceName_->text().toStdU16String(), descriptionText(eventDesc_),
+                          eventId_->currentIndex(), eventLevel_->currentIndex());
+    });
+}
+
+void JournalWindow::exitProgram()
+{
+    // exit() rather than quit(): quit() would first offer every window a
+    // close event, and Exit ends the program without any further event.
+    QCoreApplication::exit(0);
+}
