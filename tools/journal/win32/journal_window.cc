@@ -1,0 +1,288 @@
+#include "tools/journal/win32/journal_window.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+
+namespace journal_win32 {
+
+namespace {
+
+using journal::ControlKind;
+using journal::ControlSpec;
+
+constexpr wchar_t kWindowClass[] = L"VantorJournalWindow";
+
+// Control ids start above IDOK and IDCANCEL, which the dialog keyboard
+// handling sends for Enter and Escape: neither may look like a click.
+constexpr int kFirstControlId = 100;
+
+// Room below a drop-down list's field for its opened list of items.
+constexpr int kDroppedListItems = 8;
+
+std::wstring Wide(std::u16string_view text) { return std::wstring(text.begin(), text.end()); }
+
+std::wstring Wide(std::string_view ascii) { return std::wstring(ascii.begin(), ascii.end()); }
+
+std::wstring FromAnsi(const std::string& text) {
+  int n = MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+  std::wstring wide(static_cast<size_t>(n), L'\0');
+  MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), wide.data(), n);
+  return wide;
+}
+
+}  // namespace
+
+JournalWindow::JournalWindow(HINSTANCE instance, journal::LibraryRoutines& library)
+    : instance_(instance), journal_(*this, library), form_(journal::JournalForm()) {}
+
+JournalWindow::~JournalWindow() {
+  if (status_font_) DeleteObject(status_font_);
+}
+
+bool JournalWindow::Open(int show) {
+  WNDCLASSEXW window_class = {};
+  window_class.cbSize = sizeof window_class;
+  window_class.lpfnWndProc = WindowProc;
+  window_class.hInstance = instance_;
+  window_class.hIcon = LoadIconW(nullptr, reinterpret_cast<LPCWSTR>(IDI_APPLICATION));
+  window_class.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
+  window_class.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+  window_class.lpszClassName = kWindowClass;
+  if (!RegisterClassExW(&window_class)) return false;
+
+  HDC screen = GetDC(nullptr);
+  dpi_x_ = GetDeviceCaps(screen, LOGPIXELSX);
+  dpi_y_ = GetDeviceCaps(screen, LOGPIXELSY);
+  ReleaseDC(nullptr, screen);
+
+  default_font_ = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+  const journal::FontSpec& font = form_.status_font;
+  status_font_ = CreateFontW(-static_cast<int>(std::lround(font.points * dpi_y_ / 72.0)), 0, 0, 0,
+                             font.bold ? FW_BOLD : FW_NORMAL, FALSE, FALSE, FALSE,
+                             DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+                             DEFAULT_QUALITY, DEFAULT_PITCH | FF_SWISS,
+                             Wide(font.family).c_str());
+
+  // The layout's width and height are those of the client area, with the
+  // frame around it: an outer height of 3780 twips would leave a client
+  // area that ends inside StatusBar, and the status line could not be read.
+  // A fixed frame: nothing in the window follows a change of its size.
+  const journal::TwipsRect& outer = form_.outer;
+  const DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
+  RECT frame = {0, 0, journal::TwipsToPixels(outer.width, dpi_x_),
+                journal::TwipsToPixels(outer.height, dpi_y_)};
+  AdjustWindowRectEx(&frame, style, FALSE, 0);
+  window_ = CreateWindowExW(0, kWindowClass, Wide(form_.caption).c_str(), style,
+                            journal::TwipsToPixels(outer.left, dpi_x_),
+                            journal::TwipsToPixels(outer.top, dpi_y_), frame.right - frame.left,
+                            frame.bottom - frame.top, nullptr, nullptr, instance_, this);
+  if (!window_) return false;
+
+  CreateControls();
+  StartUp();
+  focus_before_deactivation_ = Control("CreateSource");
+  ShowWindow(window_, show);
+  UpdateWindow(window_);
+  SetFocus(focus_before_deactivation_);
+  return true;
+}
+
+int JournalWindow::Run() {
+  MSG message;
+  while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+    // Tab and Shift+Tab walk the controls as in a dialog.
+    if (IsDialogMessageW(window_, &message)) continue;
+    TranslateMessage(&message);
+    DispatchMessageW(&message);
+  }
+  return static_cast<int>(message.wParam);
+}
+
+void JournalWindow::CreateControls() {
+  controls_.assign(form_.controls.size(), nullptr);
+  // Created in tab order, so that the dialog keyboard handling, which
+  // follows the windows' order, walks the focus order of the table.
+  std::vector<size_t> order(form_.controls.size());
+  std::iota(order.begin(), order.end(), size_t{0});
+  std::stable_sort(order.begin(), order.end(), [this](size_t a, size_t b) {
+    return form_.controls[a].tab_index < form_.controls[b].tab_index;
+  });
+  for (size_t index : order)
+    controls_[index] = CreateControl(form_.controls[index], kFirstControlId + static_cast<int>(index));
+}
+
+HWND JournalWindow::CreateControl(const ControlSpec& spec, int id) {
+  int x = journal::TwipsToPixels(spec.rect.left, dpi_x_);
+  int y = journal::TwipsToPixels(spec.rect.top, dpi_y_);
+  int width = journal::TwipsToPixels(spec.rect.width, dpi_x_);
+  int height = journal::TwipsToPixels(spec.rect.height, dpi_y_);
+
+  const wchar_t* window_class = L"STATIC";
+  DWORD style = WS_CHILD | WS_VISIBLE;
+  DWORD ex_style = 0;
+  int created_height = height;
+  switch (spec.kind) {
+    case ControlKind::kLabel:
+      style |= SS_LEFT | SS_NOPREFIX;
+      break;
+    case ControlKind::kTextBox:
+      window_class = L"EDIT";
+      style |= WS_TABSTOP | ES_LEFT | ES_AUTOHSCROLL;
+      ex_style = WS_EX_CLIENTEDGE;
+      break;
+    case ControlKind::kMultiLineTextBox:
+      // Enter types a line break; the text wraps and scrolls, but shows no
+      // scroll bars.
+      window_class = L"EDIT";
+      style |= WS_TABSTOP | ES_LEFT | ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN;
+      ex_style = WS_EX_CLIENTEDGE;
+      break;
+    case ControlKind::kButton:
+      window_class = L"BUTTON";
+      style |= WS_TABSTOP | BS_PUSHBUTTON;
+      break;
+    case ControlKind::kDropDownList:
+      window_class = L"COMBOBOX";
+      style |= WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST;
+      created_height = height * (1 + kDroppedListItems);
+      break;
+  }
+  if (spec.bordered) style |= WS_BORDER;
+
+  HWND control = CreateWindowExW(ex_style, window_class, Wide(spec.caption).c_str(), style, x, y,
+                                 width, created_height, window_, reinterpret_cast<HMENU>(
+                                     static_cast<INT_PTR>(id)), instance_, nullptr);
+  SendMessageW(control, WM_SETFONT,
+               reinterpret_cast<WPARAM>(spec.status_font ? status_font_ : default_font_), FALSE);
+  if (spec.sizes_to_caption) SizeToCaption(control);
+  if (spec.kind == ControlKind::kDropDownList) FitDropDownHeight(control, height);
+  return control;
+}
+
+void JournalWindow::SizeToCaption(HWND control) {
+  std::wstring caption(static_cast<size_t>(GetWindowTextLengthW(control)), L'\0');
+  GetWindowTextW(control, caption.data(), static_cast<int>(caption.size()) + 1);
+  HDC dc = GetDC(control);
+  HGDIOBJ previous =
+      SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0)));
+  SIZE size = {};
+  GetTextExtentPoint32W(dc, caption.c_str(), static_cast<int>(caption.size()), &size);
+  SelectObject(dc, previous);
+  ReleaseDC(control, dc);
+  SetWindowPos(control, nullptr, 0, 0, size.cx, size.cy,
+               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+// A closed drop-down list is as tall as its field and frame; the field's
+// height is what makes it the layout's height.
+void JournalWindow::FitDropDownHeight(HWND control, int height) {
+  RECT rect;
+  GetWindowRect(control, &rect);
+  int difference = height - (rect.bottom - rect.top);
+  if (difference == 0) return;
+  LRESULT field = SendMessageW(control, CB_GETITEMHEIGHT, static_cast<WPARAM>(-1), 0);
+  if (field == CB_ERR) return;
+  SendMessageW(control, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), field + difference);
+}
+
+void JournalWindow::StartUp() {
+  for (std::u16string_view item : journal::kEventIdItems)
+    SendMessageW(Control("EventID"), CB_ADDSTRING, 0,
+                 reinterpret_cast<LPARAM>(Wide(item).c_str()));
+  for (std::u16string_view item : journal::kEventLevelItems)
+    SendMessageW(Control("EventLevel"), CB_ADDSTRING, 0,
+                 reinterpret_cast<LPARAM>(Wide(item).c_str()));
+  SendMessageW(Control("EventID"), CB_SETCURSEL, journal::kInitialEventIdSelection, 0);
+  SendMessageW(Control("EventLevel"), CB_SETCURSEL, journal::kInitialEventLevelSelection, 0);
+}
+
+LRESULT CALLBACK JournalWindow::WindowProc(HWND window, UINT message, WPARAM wparam,
+                                           LPARAM lparam) {
+  if (message == WM_NCCREATE) {
+    auto* create = reinterpret_cast<CREATESTRUCTW*>(lparam);
+    SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+  }
+  auto* self = reinterpret_cast<JournalWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+  if (!self) return DefWindowProcW(window, message, wparam, lparam);
+  if (!self->window_) self->window_ = window;
+  return self->Handle(message, wparam, lparam);
+}
+
+LRESULT JournalWindow::Handle(UINT message, WPARAM wparam, LPARAM lparam) {
+  switch (message) {
+    case WM_COMMAND:
+      if (HIWORD(wparam) == BN_CLICKED && lparam != 0) {
+        OnClick(reinterpret_cast<HWND>(lparam));
+        return 0;
+      }
+      break;
+    case WM_ACTIVATE:
+      // Keep the focus where it was across a message box or a switch to
+      // another program, as a dialog does.
+      if (LOWORD(wparam) == WA_INACTIVE) {
+        HWND focus = GetFocus();
+        if (focus && IsChild(window_, focus)) focus_before_deactivation_ = focus;
+      } else if (focus_before_deactivation_) {
+        SetFocus(focus_before_deactivation_);
+      }
+      return 0;
+    case WM_DESTROY:
+      PostQuitMessage(0);
+      return 0;
+  }
+  return DefWindowProcW(window_, message, wparam, lparam);
+}
+
+void JournalWindow::OnClick(HWND button) {
+  // Nothing inside a window procedure may let an exception through to the
+  // system's frames: the run-time error is reported here.
+  try {
+    if (button == Control("CreateSource")) {
+      journal_.CreateSource(TextOf(Control("SourceName")));
+    } else if (button == Control("PostRecord")) {
+      journal_.LogEvent(TextOf(Control("SourceName")), TextOf(Control("EventDesc")),
+                        SelectionOf(Control("EventID")), SelectionOf(Control("EventLevel")));
+    } else if (button == Control("Command3")) {
+      // Ends at once: no further message is handled.
+      ExitProcess(0);
+    }
+  } catch (const journal::RunTimeError& error) {
+    ReportAndEnd(error);
+  }
+}
+
+void JournalWindow::ReportAndEnd(const journal::RunTimeError& error) {
+  MessageBoxW(window_, FromAnsi(error.Report()).c_str(), Wide(journal::kAppTitle).c_str(),
+              MB_OK | MB_ICONSTOP);
+  ExitProcess(kRunTimeErrorExitCode);
+}
+
+void JournalWindow::ShowWarning(std::u16string_view text) {
+  MessageBoxW(window_, Wide(text).c_str(), Wide(journal::kAppTitle).c_str(),
+              MB_OK | MB_ICONEXCLAMATION);
+}
+
+void JournalWindow::StatusUpdate(std::u16string_view text) {
+  HWND status = Control("StatusBar");
+  SetWindowTextW(status, Wide(text).c_str());
+  RedrawWindow(status, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+}
+
+HWND JournalWindow::Control(std::string_view name) const {
+  const ControlSpec& spec = journal::FindControl(form_, name);
+  return controls_[static_cast<size_t>(&spec - form_.controls.data())];
+}
+
+std::u16string JournalWindow::TextOf(HWND control) const {
+  std::wstring text(static_cast<size_t>(GetWindowTextLengthW(control)), L'\0');
+  int n = GetWindowTextW(control, text.data(), static_cast<int>(text.size()) + 1);
+  text.resize(static_cast<size_t>(n));
+  return std::u16string(text.begin(), text.end());
+}
+
+int JournalWindow::SelectionOf(HWND control) const {
+  return static_cast<int>(SendMessageW(control, CB_GETCURSEL, 0, 0));
+}
+
+}  // namespace journal_win32
