@@ -1,0 +1,7 @@
+#include "tests/harness/temporary_stream.h"
+
+namespace harness {
+
+FILE* OpenTemporaryStream() { return tmpfile(); }
+
+}  // namespace harness
