@@ -1,0 +1,65 @@
+# Packages.  Linux: one .tar.gz of everything, and two .deb packages, so that
+# a server installs the console tools without Qt: vantor-tools (the console
+# tools, the library, its header and the manual pages) and vantor-journal
+# (the window, which needs vantor-tools for the library).  Windows: one .zip
+# with every program and VANTORLIB.DLL in one folder.
+
+set(vantor_package vantor-tools)
+
+# The README goes with the tools; a Windows user finds it at the top of the
+# archive rather than in a Unix-style doc folder.
+if(WIN32)
+  install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION . COMPONENT tools)
+else()
+  install(FILES ${PROJECT_SOURCE_DIR}/README.md
+          DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/${vantor_package} COMPONENT tools)
+endif()
+
+set(CPACK_PACKAGE_NAME ${vantor_package})
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_VENDOR "Vantor")
+set(CPACK_PACKAGE_CONTACT "Vantor tools maintainers")
+# No package-wide summary: each Debian package takes the first line of its
+# component's description as its own.
+set(CPACK_STRIP_FILES ON)
+
+set(CPACK_COMPONENT_TOOLS_DISPLAY_NAME "Console tools and library")
+set(CPACK_COMPONENT_TOOLS_DESCRIPTION
+    "Vantor event-logging console tools and library
+PostRecord writes one event record, AddOrigin registers an event source and
+Sampler does both in a question-and-answer dialogue.  With them come the
+bundled event-log library, which keeps a JSON Lines journal, its contract
+header for library authors, and the manual pages.")
+set(CPACK_COMPONENT_JOURNAL_DISPLAY_NAME "Logging window")
+set(CPACK_COMPONENT_JOURNAL_DESCRIPTION
+    "Vantor event-logging window
+journal registers event sources and writes event records from a small
+window, through the event-log library of the console tools' package.")
+set(CPACK_COMPONENT_JOURNAL_DEPENDS tools)
+
+if(WIN32)
+  set(CPACK_GENERATOR ZIP)
+  set(CPACK_ARCHIVE_COMPONENT_INSTALL OFF)
+  set(CPACK_PACKAGE_FILE_NAME ${vantor_package}-${PROJECT_VERSION}-win32)
+else()
+  set(CPACK_GENERATOR TGZ DEB)
+  set(CPACK_ARCHIVE_COMPONENT_INSTALL OFF)
+  set(CPACK_PACKAGE_FILE_NAME ${vantor_package}-${PROJECT_VERSION}-linux-${CMAKE_SYSTEM_PROCESSOR})
+
+  set(CPACK_DEB_COMPONENT_INSTALL ON)
+  set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+  set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+  set(CPACK_DEBIAN_TOOLS_PACKAGE_NAME ${vantor_package})
+  set(CPACK_DEBIAN_JOURNAL_PACKAGE_NAME vantor-journal)
+  set(CPACK_DEBIAN_JOURNAL_PACKAGE_SECTION x11)
+  # Each package depends on exactly the shared libraries its own programs
+  # link: the library is loaded at run time, so nothing of Qt leaks into
+  # vantor-tools, and vantor-journal names vantor-tools explicitly.
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  set(CPACK_DEBIAN_ENABLE_COMPONENT_DEPENDS ON)
+endif()
+
+# A source package is the repository itself, not whatever was built in it.
+set(CPACK_SOURCE_IGNORE_FILES "/[.]git/" "/build/")
+
+include(CPack)
