@@ -14,12 +14,15 @@ ProcessResult RunProgram(const std::string& program, const std::string& tail,
 
 std::string MakeTemporaryFolder() {
   static std::atomic<int> counter{0};
-  auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
-  std::filesystem::path dir = std::filesystem::temp_directory_path() /
-                              ("vantor-test-" + std::to_string(stamp) + "-" +
-                               std::to_string(counter++));
-  std::filesystem::create_directories(dir);
-  return dir.string();
+  // Test programs run side by side and may hit the same name: only a
+  // folder this call made itself is taken.
+  for (;;) {
+    auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
+    std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                                ("vantor-test-" + std::to_string(stamp) + "-" +
+                                 std::to_string(counter++));
+    if (std::filesystem::create_directory(dir)) return dir.string();
+  }
 }
 
 uint32_t ExitCode::here() const {
