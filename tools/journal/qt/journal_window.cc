@@ -97,11 +97,11 @@ QWidget *JournalWindow::createControl(const journal::ControlSpec &spec)
             label->setLineWidth(1);
         }
         if (spec.status_font) {
-            const journal::FontSpec &spec_font = journal::JournalForm().status_font;
-            QFont font(QString::fromLatin1(spec_font.family.data(),
-                                           qsizetype(spec_font.family.size())));
-            font.setPointSizeF(spec_font.points);
-            font.setBold(spec_font.bold);
+            const journal::FontSpec &statusFont = journal::JournalForm().status_font;
+            QFont font(QString::fromLatin1(statusFont.family.data(),
+                                           qsizetype(statusFont.family.size())));
+            font.setPointSizeF(statusFont.points);
+            font.setBold(statusFont.bold);
             label->setFont(font);
         }
         if (spec.name == "StatusBar")
