@@ -91,12 +91,26 @@ bool JournalWindow::Open(int show) {
 int JournalWindow::Run() {
   MSG message;
   while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+    if (MovesFocusOutOfMultiLineText(message)) continue;
     // Tab and Shift+Tab walk the controls as in a dialog.
     if (IsDialogMessageW(window_, &message)) continue;
     TranslateMessage(&message);
     DispatchMessageW(&message);
   }
   return static_cast<int>(message.wParam);
+}
+
+// A multi-line text box takes every key it is given, Tab among them; here
+// Tab and Shift+Tab leave it for the next or previous control all the same,
+// so that the focus order holds from every control.
+bool JournalWindow::MovesFocusOutOfMultiLineText(const MSG& message) {
+  if (message.message != WM_KEYDOWN || message.wParam != VK_TAB) return false;
+  if (message.hwnd != Control("EventDesc")) return false;
+  if (GetKeyState(VK_CONTROL) < 0 || GetKeyState(VK_MENU) < 0) return false;
+  bool backwards = GetKeyState(VK_SHIFT) < 0;
+  HWND next = GetNextDlgTabItem(window_, message.hwnd, backwards);
+  if (next) SetFocus(next);
+  return true;
 }
 
 void JournalWindow::CreateControls() {

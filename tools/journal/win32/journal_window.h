@@ -39,6 +39,7 @@ class JournalWindow : public journal::JournalView {
   static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
   LRESULT Handle(UINT message, WPARAM wparam, LPARAM lparam);
 
+  bool MovesFocusOutOfMultiLineText(const MSG& message);
   void CreateControls();
   HWND CreateControl(const journal::ControlSpec& spec, int id);
   void SizeToCaption(HWND control);
