@@ -6,18 +6,36 @@
 
 namespace platform {
 
+namespace {
+bool IsHighSurrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
+bool IsLowSurrogate(char16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
+}  // namespace
+
 std::string ToAnsi(std::u16string_view text) {
   std::string out;
   std::mbstate_t state{};
   char bytes[MB_LEN_MAX];
-  for (char16_t unit : text) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    char16_t unit = text[i];
+    // Half of a surrogate pair is no character.  c16rtomb would hold a lone
+    // high half and then refuse the character after it, losing that one.
+    bool pair = IsHighSurrogate(unit) && i + 1 < text.size() && IsLowSurrogate(text[i + 1]);
+    if (!pair && (IsHighSurrogate(unit) || IsLowSurrogate(unit))) {
+      out.push_back('?');
+      continue;
+    }
+    if (pair) {
+      // The high half is held in the state; the low half writes the pair.
+      std::c16rtomb(bytes, unit, &state);
+      unit = text[++i];
+    }
     size_t n = std::c16rtomb(bytes, unit, &state);
     if (n == static_cast<size_t>(-1)) {
       out.push_back('?');
       state = std::mbstate_t{};
       continue;
     }
-    out.append(bytes, n);  // 0 for the first half of a surrogate pair
+    out.append(bytes, n);
   }
   return out;
 }
