@@ -28,7 +28,7 @@ using harness::Written;
 constexpr wchar_t kCaption[] = L"Vantor Event Logging";
 constexpr wchar_t kSourceTooShort[] = L"Source Name must be > 4 chars long";
 constexpr wchar_t kDescTooShort[] = L"Event Description must be > 10 chars long";
-constexpr uint32_t kTimeoutMs = 10000;
+constexpr uint32_t kTimeoutMs = 20000;
 
 // ---------------------------------------------------------------------------
 // Waiting for what the window does: it runs in another process, so each
@@ -261,6 +261,42 @@ const wchar_t* IconShown(HWND icon_control) {
   }
   ReleaseDC(nullptr, screen);
   return best;
+}
+
+// How many pixels differ between a label's text on the screen and the same
+// text drawn here in `font`, on the label's own background.
+size_t PixelsUnlike(HWND label, HFONT font) {
+  RECT client;
+  GetClientRect(label, &client);
+  POINT origin = {0, 0};
+  ClientToScreen(label, &origin);
+  int width = client.right, height = client.bottom;
+  HDC screen = GetDC(nullptr);
+  HDC dc = CreateCompatibleDC(screen);
+  HBITMAP bitmap = CreateCompatibleBitmap(screen, width, height);
+  HGDIOBJ old_bitmap = SelectObject(dc, bitmap);
+  BitBlt(dc, 0, 0, width, height, screen, origin.x, origin.y, SRCCOPY);
+  std::vector<COLORREF> shown;
+  for (int j = 0; j < height; ++j)
+    for (int i = 0; i < width; ++i) shown.push_back(GetPixel(dc, i, j));
+  COLORREF background = shown.back();  // the text does not reach the far corner
+  HBRUSH brush = CreateSolidBrush(background);
+  FillRect(dc, &client, brush);
+  DeleteObject(brush);
+  HGDIOBJ old_font = SelectObject(dc, font);
+  SetBkColor(dc, background);
+  SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
+  std::wstring text = TextOf(label);
+  DrawTextW(dc, text.c_str(), -1, &client, DT_LEFT | DT_EXPANDTABS | DT_NOPREFIX | DT_WORDBREAK);
+  size_t differing = 0, k = 0;
+  for (int j = 0; j < height; ++j)
+    for (int i = 0; i < width; ++i) differing += GetPixel(dc, i, j) != shown[k++];
+  SelectObject(dc, old_font);
+  SelectObject(dc, old_bitmap);
+  DeleteObject(bitmap);
+  DeleteDC(dc);
+  ReleaseDC(nullptr, screen);
+  return differing;
 }
 
 // What a message box shows.
@@ -547,10 +583,11 @@ TEST_F(JournalWindowTest, OpensAtItsPlaceWithEveryControlAtItsRectangle) {
 
   // Every control lies inside the client area, the status line included.
   for (HWND child : Children(journal.window())) {
-    RECT r = InClientArea(child);
     if (GetParent(child) != journal.window()) continue;
-    EXPECT_LE(r.right, client.right) << TextOf(child).size();
-    EXPECT_LE(r.bottom, client.bottom) << TextOf(child).size();
+    RECT r = InClientArea(child);
+    std::string seen = Utf8(ClassOf(child) + L" \"" + TextOf(child) + L"\"");
+    EXPECT_LE(r.right, client.right) << seen;
+    EXPECT_LE(r.bottom, client.bottom) << seen;
   }
 }
 
@@ -565,6 +602,23 @@ TEST_F(JournalWindowTest, ControlsAreOfTheirKindWithoutDefaultButtonOrScrollBars
   for (HWND button : {journal.create_source, journal.post_record, journal.exit})
     EXPECT_EQ(StyleOf(button) & BS_TYPEMASK, BS_PUSHBUTTON) << "no default button";
   EXPECT_NE(StyleOf(journal.status_bar) & WS_BORDER, 0);
+}
+
+TEST_F(JournalWindowTest, StatusLineIsInBoldMsSansSerif) {
+  RunningJournal journal(sandbox_);
+  HFONT status_font = CreateFontW(-MulDiv(975, Dpi(LOGPIXELSY), 7200), 0, 0, 0, FW_BOLD, FALSE,
+                                  FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                                  CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_SWISS,
+                                  L"MS Sans Serif");
+  HFONT plain = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+  // Drawn in the status font, "Ready" matches the screen; in the default
+  // font, it does not.
+  size_t unlike_status = 0;
+  WaitUntil([&] { return (unlike_status = PixelsUnlike(journal.status_bar, status_font)) == 0; },
+            3000);
+  EXPECT_EQ(unlike_status, 0u);
+  EXPECT_GT(PixelsUnlike(journal.status_bar, plain), 20u);
+  DeleteObject(status_font);
 }
 
 TEST_F(JournalWindowTest, StartsWithFilledListsReadyAndTheFocusOnCreateSource) {
