@@ -8,7 +8,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
-#include <QWindow>
 
 #include "tools/journal/core/form_layout.h"
 
@@ -77,8 +76,10 @@ JournalWindow::JournalWindow(platform::LibraryLoader &loader, QWidget *parent)
     eventId_->setCurrentIndex(journal::kInitialEventIdSelection);
     eventLevel_->setCurrentIndex(journal::kInitialEventLevelSelection);
 
-    // The outer rectangle is the frame's; the frame's own size is known
-    // only once the window is shown (see showEvent()).
+    // The frame's corner goes to the layout's position; its width and height
+    // are the client area's, with the frame around it: at that outer size
+    // the title bar would hide the status line, the only place results show.
+    // move() places the frame and resize() sizes the client area.
     const QRect outer = pixelRect(form.outer);
     move(outer.topLeft());
     resize(outer.size());
@@ -148,17 +149,6 @@ QRect JournalWindow::pixelRect(const journal::TwipsRect &twips) const
     return QRect(journal::TwipsToPixels(twips.left, dpi_), journal::TwipsToPixels(twips.top, dpi_),
                  journal::TwipsToPixels(twips.width, dpi_),
                  journal::TwipsToPixels(twips.height, dpi_));
-}
-
-void JournalWindow::showEvent(QShowEvent *event)
-{
-    QWidget::showEvent(event);
-    if (framePlaced_)
-        return;
-    framePlaced_ = true;
-    const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
-    if (!frame.isNull())
-        resize(pixelRect(journal::JournalForm().outer).size().shrunkBy(frame));
 }
 
 void JournalWindow::ShowWarning(std::u16string_view text)

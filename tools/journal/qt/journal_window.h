@@ -30,7 +30,6 @@ class JournalWindow : public QWidget, public journal::JournalView {
   void StatusUpdate(std::u16string_view text) override;
 
  protected:
-  void showEvent(QShowEvent *event) override;
 
  private slots:
   void createSource();
@@ -45,7 +44,6 @@ class JournalWindow : public QWidget, public journal::JournalView {
   void endWithRunTimeError(const journal::RunTimeError &error);
 
   int dpi_;
-  bool framePlaced_ = false;
 
   QLineEdit *sourceName_ = nullptr;
   QPlainTextEdit *eventDesc_ = nullptr;

@@ -203,16 +203,16 @@ void ExpectTwips(int pixels, int twips, int dpi, const char* what) {
       << what << ": " << pixels << " px";
 }
 
-TEST_F(JournalWindowTest, WindowCaptionPlaceAndOuterSizeInTwips) {
+TEST_F(JournalWindowTest, WindowCaptionPlaceAndClientSizeInTwips) {
   const journal::FormSpec& form = journal::JournalForm();
   const int dpi = Dpi(window_.get());
   EXPECT_EQ(window_->windowTitle(), "Vantor Event Logging");
   EXPECT_EQ(window_->objectName(), "fJournal");
-  const QRect outer = window_->frameGeometry();
-  ExpectTwips(outer.left(), form.outer.left, dpi, "left");
-  ExpectTwips(outer.top(), form.outer.top, dpi, "top");
-  ExpectTwips(outer.width(), form.outer.width, dpi, "outer width");
-  ExpectTwips(outer.height(), form.outer.height, dpi, "outer height");
+  const QRect frame = window_->frameGeometry();
+  ExpectTwips(frame.left(), form.outer.left, dpi, "left");
+  ExpectTwips(frame.top(), form.outer.top, dpi, "top");
+  ExpectTwips(window_->width(), form.outer.width, dpi, "client width");
+  ExpectTwips(window_->height(), form.outer.height, dpi, "client height");
   // The client area holds every control whole.
   for (const journal::ControlSpec& spec : form.controls)
     EXPECT_TRUE(window_->rect().contains(Control(spec.name)->geometry())) << spec.name;
