@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "contract/vantorlib.h"
+#include "tests/harness/temporary_stream.h"
 
 namespace {
 
@@ -84,7 +85,7 @@ TEST_P(AddOriginRunTest, BindsCallsAndReleasesInOrder) {
   FakeLoader loader;
   loader.loads = c.loads;
   loader.exports_create = c.exports_create;
-  FILE* out = tmpfile();
+  FILE* out = harness::OpenTemporaryStream();
   ASSERT_NE(out, nullptr);
 
   int32_t result = RunAddOrigin(c.args, loader, out);

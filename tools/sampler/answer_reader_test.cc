@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <optional>
 #include <string>
+#include "tests/harness/temporary_stream.h"
 
 namespace {
 
@@ -168,7 +169,7 @@ INSTANTIATE_TEST_SUITE_P(Table, ReadSeverityLetterTest, testing::ValuesIn(kSever
 // Answers to the four questions in turn, read from one real C stream the
 // way the tool reads them; "!" marks a refused or missing answer.
 std::string Dialogue(const std::string& input) {
-  FILE* f = tmpfile();
+  FILE* f = harness::OpenTemporaryStream();
   if (!f) return "no temporary file";
   fwrite(input.data(), 1, input.size(), f);
   rewind(f);

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "contract/vantorlib.h"
+#include "tests/harness/temporary_stream.h"
 
 namespace {
 
@@ -64,8 +65,8 @@ Outcome Drive(FakeLoader& loader, const std::string& input, int32_t create = 0, 
   g_events.clear();
   g_create_status = create;
   g_write_status = write;
-  FILE* in = tmpfile();
-  g_out = tmpfile();
+  FILE* in = harness::OpenTemporaryStream();
+  g_out = harness::OpenTemporaryStream();
   fwrite(input.data(), 1, input.size(), in);
   rewind(in);
   Outcome run;
