@@ -1,0 +1,248 @@
+// The window core's fixed-length buffers and what reaches the library
+// through them, over a run of clicks with arbitrary texts.
+//
+// Input: fields cut at line feeds, three to a click: a header byte, the
+// source name, the description.  Texts are UTF-16 units: a byte below 0x80
+// is that unit, 0x80 to 0xFE and one more byte give a unit below 0x7F00,
+// 0xFF and two more bytes give any unit (lone surrogates among them).
+// Header: bit 0 Log event (else Create Source), bits 1-3 the EventID
+// position (modulo 5), bits 4-5 the EventLevel position minus 1, bit 6
+// repeats both texts 70 times, bit 7 makes the library fail.
+#include <clocale>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "contract/vantorlib.h"
+#include "tools/journal/core/fixed_buffer.h"
+#include "tools/journal/core/journal.h"
+#include "tools/journal/core/library_routines.h"
+
+namespace {
+
+std::string_view g_input;
+
+[[noreturn]] void Fail(const char* what) {
+  fprintf(stderr, "journal buffers fuzz: %s\ninput (%zu bytes):", what, g_input.size());
+  for (unsigned char c : g_input) fprintf(stderr, " %02x", c);
+  fprintf(stderr, "\n");
+  abort();
+}
+
+void Check(bool ok, const char* what) {
+  if (!ok) Fail(what);
+}
+
+std::u16string Units(std::string_view bytes) {
+  std::u16string units;
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    unsigned char b = static_cast<unsigned char>(bytes[i]);
+    if (b < 0x80) {
+      units.push_back(b);
+    } else if (b < 0xFF && i + 1 < bytes.size()) {
+      units.push_back(static_cast<char16_t>((b - 0x80) << 8 | static_cast<unsigned char>(bytes[++i])));
+    } else if (b == 0xFF && i + 2 < bytes.size()) {
+      unsigned hi = static_cast<unsigned char>(bytes[i + 1]);
+      unsigned lo = static_cast<unsigned char>(bytes[i + 2]);
+      units.push_back(static_cast<char16_t>(hi << 8 | lo));
+      i += 2;
+    }
+  }
+  return units;
+}
+
+bool IsHigh(char16_t u) { return u >= 0xD800 && u <= 0xDBFF; }
+bool IsLow(char16_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
+
+// The text as the UTF-8 locale writes it, a lone surrogate as '?', and
+// then read the way a C library reads a string: up to the first NUL.
+std::string LibraryView(std::u16string_view text) {
+  std::string out;
+  auto put = [&](uint32_t cp) {
+    if (cp < 0x80) {
+      out.push_back(static_cast<char>(cp));
+    } else if (cp < 0x800) {
+      out.push_back(static_cast<char>(0xC0 | cp >> 6));
+      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else if (cp < 0x10000) {
+      out.push_back(static_cast<char>(0xE0 | cp >> 12));
+      out.push_back(static_cast<char>(0x80 | (cp >> 6 & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else {
+      out.push_back(static_cast<char>(0xF0 | cp >> 18));
+      out.push_back(static_cast<char>(0x80 | (cp >> 12 & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | (cp >> 6 & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    }
+  };
+  for (size_t i = 0; i < text.size(); ++i) {
+    char16_t u = text[i];
+    if (IsHigh(u) && i + 1 < text.size() && IsLow(text[i + 1])) {
+      put(0x10000 + ((u - 0xD800) << 10) + (text[++i] - 0xDC00));
+    } else if (IsHigh(u) || IsLow(u)) {
+      out.push_back('?');
+    } else {
+      put(u);
+    }
+  }
+  return out.substr(0, out.find('\0'));
+}
+
+struct Seen {
+  int creates = 0, writes = 0;
+  std::string source, text;
+  int32_t number = 0, type = 0;
+};
+Seen g_seen;
+int32_t g_status = 0;
+
+// The library may overwrite its arguments: the window must not care.
+int32_t VANTOR_CALL StandInCreate(char* name) {
+  ++g_seen.creates;
+  g_seen.source = name;
+  memset(name, 'Z', strlen(name));
+  return g_status;
+}
+
+int32_t VANTOR_CALL StandInWrite(char* source, int32_t number, int32_t type, char* text) {
+  ++g_seen.writes;
+  g_seen.source = source;
+  g_seen.text = text;
+  g_seen.number = number;
+  g_seen.type = type;
+  memset(source, 'Z', strlen(source));
+  memset(text, 'Z', strlen(text));
+  return g_status;
+}
+
+class StandInLoader : public platform::LibraryLoader {
+ public:
+  platform::LibraryHandle Open(const char*) override { return this; }
+  void* Find(platform::LibraryHandle, const char* name) override {
+    std::string_view n = name;
+    if (n == VANTOR_CREATE_SOURCE_EXPORT) return reinterpret_cast<void*>(&StandInCreate);
+    if (n == VANTOR_WRITE_RECORD_EXPORT) return reinterpret_cast<void*>(&StandInWrite);
+    return nullptr;
+  }
+  void Close(platform::LibraryHandle) override {}
+};
+
+class StandInView : public journal::JournalView {
+ public:
+  void ShowWarning(std::u16string_view text) override { warnings.emplace_back(text); }
+  void StatusUpdate(std::u16string_view text) override { status.emplace_back(text); }
+  std::vector<std::u16string> warnings, status;
+};
+
+std::u16string Decimal(int32_t value) {
+  std::string digits = std::to_string(value);
+  return std::u16string(digits.begin(), digits.end());
+}
+
+// A buffer after storing `text`: the text, one NUL, blanks to the end; or
+// the text's first characters only.
+void CheckBuffer(journal::FixedBuffer& buffer, size_t length, std::u16string_view text) {
+  buffer.StoreWithNul(text);
+  const std::u16string& chars = buffer.chars();
+  Check(chars.size() == length, "a buffer changed its length");
+  if (text.size() >= length) {
+    Check(chars == text.substr(0, length), "a long text not cut to the buffer");
+  } else {
+    Check(chars.substr(0, text.size()) == text && chars[text.size()] == u'\0' &&
+              chars.find_first_not_of(u' ', text.size() + 1) == std::u16string::npos,
+          "not the text, one NUL, then blanks");
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  // The window runs in the user's locale; UTF-8 gives every text bytes.
+  setlocale(LC_ALL, "C.UTF-8");
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  g_input = std::string_view(reinterpret_cast<const char*>(data), size);
+  std::vector<std::string_view> fields;
+  for (size_t start = 0;;) {
+    size_t end = g_input.find('\n', start);
+    fields.push_back(g_input.substr(start, end - start));
+    if (end == std::string_view::npos) break;
+    start = end + 1;
+  }
+
+  StandInLoader loader;
+  StandInView view;
+  journal::LibraryRoutines routines(loader);
+  journal::Journal window(view, routines);
+  journal::FixedBuffer source_buffer(journal::kSourceBufferLength);
+  journal::FixedBuffer desc_buffer(journal::kDescBufferLength);
+
+  for (size_t k = 0; k < fields.size(); k += 3) {
+    uint8_t header = fields[k].empty() ? 0 : static_cast<uint8_t>(fields[k][0]);
+    std::u16string source = k + 1 < fields.size() ? Units(fields[k + 1]) : u"";
+    std::u16string desc = k + 2 < fields.size() ? Units(fields[k + 2]) : u"";
+    if (header & 0x40) {
+      std::u16string s = source, d = desc;
+      for (int i = 1; i < 70; ++i) {
+        source += s;
+        desc += d;
+      }
+    }
+    bool log_event = header & 1;
+    int id = (header >> 1 & 7) % 5;
+    int level = (header >> 4 & 3) - 1;
+    g_status = header & 0x80 ? -static_cast<int32_t>(header) : 0;
+
+    CheckBuffer(source_buffer, journal::kSourceBufferLength, source);
+    CheckBuffer(desc_buffer, journal::kDescBufferLength, desc);
+
+    g_seen = Seen{};
+    view.warnings.clear();
+    view.status.clear();
+    if (!log_event) {
+      window.CreateSource(source);
+      if (source.size() < 5) {
+        Check(view.warnings.size() == 1 && view.warnings[0] == journal::kSourceTooShort &&
+                  view.status.empty() && g_seen.creates == 0,
+              "a short source name not refused");
+        continue;
+      }
+      Check(view.warnings.empty() && g_seen.creates == 1 && g_seen.writes == 0,
+            "Create Source did not call once");
+      Check(g_seen.source == LibraryView(source), "Create Source did not pass the whole name");
+      std::u16string wanted = g_status ? u"CreateSource returned error <" + Decimal(g_status) + u">"
+                                       : u"Source < " + source + u"> Created OK";
+      Check(view.status.size() == 1 && view.status[0] == wanted, "wrong status after Create Source");
+      continue;
+    }
+
+    window.LogEvent(source, desc, id, level);
+    if (source.size() < 5 || desc.size() < 11) {
+      std::u16string_view wanted = source.size() < 5 ? journal::kSourceTooShort : journal::kDescTooShort;
+      Check(view.warnings.size() == 1 && view.warnings[0] == wanted && view.status.empty() &&
+                g_seen.writes == 0,
+            "a short value not refused with its message");
+      continue;
+    }
+    Check(view.warnings.empty() && g_seen.writes == 1 && g_seen.creates == 0,
+          "Log event did not call once");
+    std::u16string_view source_chars = std::u16string_view(source).substr(0, journal::kSourceBufferLength);
+    std::u16string_view desc_chars = std::u16string_view(desc).substr(0, journal::kDescBufferLength);
+    Check(g_seen.source == LibraryView(source_chars), "not the source name's first 64 characters");
+    Check(g_seen.text == LibraryView(desc_chars), "not the description's first 1024 characters");
+    static constexpr int32_t kTypes[] = {0, VANTOR_TYPE_ERROR, VANTOR_TYPE_WARNING,
+                                         VANTOR_TYPE_INFORMATION};
+    Check(g_seen.number == id + 1 && g_seen.type == kTypes[level + 1], "wrong number or type");
+    std::u16string wanted = g_status ? u"PostRecord returned error <" + Decimal(g_status) + u">"
+                                     : u"Event Log Record written OK";
+    Check(view.status.size() == 1 && view.status[0] == wanted, "wrong status after Log event");
+  }
+  return 0;
+}

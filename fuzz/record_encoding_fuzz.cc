@@ -1,0 +1,332 @@
+// The bundled library's journal line on arbitrary bytes: it must be one
+// line of valid UTF-8 with no raw control character, a JSON object whose
+// fields decode, with a JSON reader and a base64 decoder of this file's
+// own, back to exactly the bytes and numbers the record was given.
+//
+// Input: eleven header bytes (pid as 8 bytes little-endian, a byte whose
+// bit 0 is "registered", the message number and the event type as signed
+// bytes), then time, host and source cut at NUL bytes; the rest, NULs and
+// all, is the message.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "vantorlib/record_encoding.h"
+
+namespace {
+
+std::string_view g_input;
+
+[[noreturn]] void Fail(const char* what, std::string_view line) {
+  fprintf(stderr, "record encoding fuzz: %s\ninput (%zu bytes):", what, g_input.size());
+  for (unsigned char c : g_input) fprintf(stderr, " %02x", c);
+  fprintf(stderr, "\noutput: %.*s\n", static_cast<int>(line.size()), line.data());
+  abort();
+}
+
+void Check(bool ok, const char* what, std::string_view line) {
+  if (!ok) Fail(what, line);
+}
+
+// Length of the well-formed UTF-8 sequence at s[i] (Unicode's table of
+// well-formed byte sequences), or 0.
+size_t WellFormed(std::string_view s, size_t i) {
+  auto b = [&](size_t k) { return i + k < s.size() ? static_cast<unsigned char>(s[i + k]) : 0x100u; };
+  auto in = [](unsigned v, unsigned lo, unsigned hi) { return v >= lo && v <= hi; };
+  unsigned c = b(0);
+  if (c <= 0x7F) return 1;
+  if (in(c, 0xC2, 0xDF)) return in(b(1), 0x80, 0xBF) ? 2 : 0;
+  if (c == 0xE0) return in(b(1), 0xA0, 0xBF) && in(b(2), 0x80, 0xBF) ? 3 : 0;
+  if (in(c, 0xE1, 0xEC) || in(c, 0xEE, 0xEF))
+    return in(b(1), 0x80, 0xBF) && in(b(2), 0x80, 0xBF) ? 3 : 0;
+  if (c == 0xED) return in(b(1), 0x80, 0x9F) && in(b(2), 0x80, 0xBF) ? 3 : 0;
+  if (c == 0xF0) return in(b(1), 0x90, 0xBF) && in(b(2), 0x80, 0xBF) && in(b(3), 0x80, 0xBF) ? 4 : 0;
+  if (in(c, 0xF1, 0xF3))
+    return in(b(1), 0x80, 0xBF) && in(b(2), 0x80, 0xBF) && in(b(3), 0x80, 0xBF) ? 4 : 0;
+  if (c == 0xF4) return in(b(1), 0x80, 0x8F) && in(b(2), 0x80, 0xBF) && in(b(3), 0x80, 0xBF) ? 4 : 0;
+  return 0;
+}
+
+bool IsUtf8(std::string_view s) {
+  for (size_t i = 0; i < s.size();) {
+    size_t n = WellFormed(s, i);
+    if (n == 0) return false;
+    i += n;
+  }
+  return true;
+}
+
+// The readable form of bytes that are not all UTF-8: U+FFFD for each byte
+// outside a well-formed sequence.
+std::string Readable(std::string_view s) {
+  std::string out;
+  for (size_t i = 0; i < s.size();) {
+    size_t n = WellFormed(s, i);
+    if (n == 0) {
+      out += "\xEF\xBF\xBD";
+      ++i;
+    } else {
+      out.append(s.substr(i, n));
+      i += n;
+    }
+  }
+  return out;
+}
+
+void AppendUtf8(std::string& out, uint32_t cp) {
+  if (cp < 0x80) {
+    out.push_back(static_cast<char>(cp));
+  } else if (cp < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | cp >> 6));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else if (cp < 0x10000) {
+    out.push_back(static_cast<char>(0xE0 | cp >> 12));
+    out.push_back(static_cast<char>(0x80 | (cp >> 6 & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xF0 | cp >> 18));
+    out.push_back(static_cast<char>(0x80 | (cp >> 12 & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp >> 6 & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  }
+}
+
+// A strict reader of the one object: string keys, and string, integer or
+// true/false values.  Nothing on error.
+class Reader {
+ public:
+  explicit Reader(std::string_view s) : s_(s) {}
+
+  using Member = std::pair<std::string, std::string>;  // key, decoded value or literal
+
+  std::optional<std::vector<Member>> Object() {
+    std::vector<Member> members;
+    if (!Take('{')) return std::nullopt;
+    if (Take('}')) return members;
+    do {
+      std::optional<std::string> key = String();
+      if (!key || !Take(':')) return std::nullopt;
+      std::optional<std::string> value;
+      if (Peek() == '"') {
+        value = String();
+      } else {
+        value = Literal();
+      }
+      if (!value) return std::nullopt;
+      members.emplace_back(std::move(*key), std::move(*value));
+    } while (Take(','));
+    if (!Take('}')) return std::nullopt;
+    return members;
+  }
+
+  std::string_view rest() const { return s_.substr(i_); }
+
+ private:
+  int Peek() const { return i_ < s_.size() ? static_cast<unsigned char>(s_[i_]) : -1; }
+  bool Take(char c) {
+    if (Peek() != static_cast<unsigned char>(c)) return false;
+    ++i_;
+    return true;
+  }
+
+  std::optional<uint32_t> Hex4() {
+    if (i_ + 4 > s_.size()) return std::nullopt;
+    uint32_t v = 0;
+    for (int k = 0; k < 4; ++k) {
+      char c = s_[i_++];
+      v <<= 4;
+      if (c >= '0' && c <= '9') v |= static_cast<uint32_t>(c - '0');
+      else if (c >= 'a' && c <= 'f') v |= static_cast<uint32_t>(c - 'a' + 10);
+      else if (c >= 'A' && c <= 'F') v |= static_cast<uint32_t>(c - 'A' + 10);
+      else return std::nullopt;
+    }
+    return v;
+  }
+
+  std::optional<std::string> String() {
+    if (!Take('"')) return std::nullopt;
+    std::string out;
+    for (;;) {
+      int c = Peek();
+      if (c < 0 || c < 0x20) return std::nullopt;
+      ++i_;
+      if (c == '"') return out;
+      if (c != '\\') {
+        out.push_back(static_cast<char>(c));
+        continue;
+      }
+      int e = Peek();
+      ++i_;
+      switch (e) {
+        case '"': out.push_back('"'); break;
+        case '\\': out.push_back('\\'); break;
+        case '/': out.push_back('/'); break;
+        case 'b': out.push_back('\b'); break;
+        case 'f': out.push_back('\f'); break;
+        case 'n': out.push_back('\n'); break;
+        case 'r': out.push_back('\r'); break;
+        case 't': out.push_back('\t'); break;
+        case 'u': {
+          std::optional<uint32_t> cp = Hex4();
+          if (!cp) return std::nullopt;
+          if (*cp >= 0xD800 && *cp <= 0xDBFF) {
+            if (!Take('\\') || !Take('u')) return std::nullopt;
+            std::optional<uint32_t> low = Hex4();
+            if (!low || *low < 0xDC00 || *low > 0xDFFF) return std::nullopt;
+            *cp = 0x10000 + ((*cp - 0xD800) << 10) + (*low - 0xDC00);
+          } else if (*cp >= 0xDC00 && *cp <= 0xDFFF) {
+            return std::nullopt;
+          }
+          AppendUtf8(out, *cp);
+          break;
+        }
+        default: return std::nullopt;
+      }
+    }
+  }
+
+  std::optional<std::string> Literal() {
+    size_t start = i_;
+    if (s_.substr(i_, 4) == "true") {
+      i_ += 4;
+    } else if (s_.substr(i_, 5) == "false") {
+      i_ += 5;
+    } else {
+      Take('-');
+      size_t digits = i_;
+      while (Peek() >= '0' && Peek() <= '9') ++i_;
+      if (i_ == digits || (s_[digits] == '0' && i_ - digits > 1)) return std::nullopt;
+    }
+    return std::string(s_.substr(start, i_ - start));
+  }
+
+  std::string_view s_;
+  size_t i_ = 0;
+};
+
+// Padded standard base64, canonical: nothing on any other text.
+std::optional<std::string> DecodeBase64(std::string_view text) {
+  auto value = [](char c) -> int {
+    if (c >= 'A' && c <= 'Z') return c - 'A';
+    if (c >= 'a' && c <= 'z') return c - 'a' + 26;
+    if (c >= '0' && c <= '9') return c - '0' + 52;
+    if (c == '+') return 62;
+    if (c == '/') return 63;
+    return -1;
+  };
+  if (text.size() % 4 != 0) return std::nullopt;
+  std::string out;
+  for (size_t i = 0; i < text.size(); i += 4) {
+    bool last = i + 4 == text.size();
+    size_t pad = 0;
+    if (last && text[i + 3] == '=') pad = text[i + 2] == '=' ? 2 : 1;
+    uint32_t group = 0;
+    for (size_t k = 0; k < 4; ++k) {
+      group <<= 6;
+      if (k >= 4 - pad) continue;
+      int v = value(text[i + k]);
+      if (v < 0) return std::nullopt;
+      group |= static_cast<uint32_t>(v);
+    }
+    if (pad == 2 && (group & 0xFFFF) != 0) return std::nullopt;
+    if (pad == 1 && (group & 0xFF) != 0) return std::nullopt;
+    out.push_back(static_cast<char>(group >> 16));
+    if (pad < 2) out.push_back(static_cast<char>(group >> 8 & 0xFF));
+    if (pad < 1) out.push_back(static_cast<char>(group & 0xFF));
+  }
+  return out;
+}
+
+// Checks one text field at members[at] (and its base64 partner) and moves
+// past it.
+void CheckText(const std::vector<Reader::Member>& members, size_t& at, std::string_view key,
+               std::string_view bytes, std::string_view line) {
+  Check(at < members.size() && members[at].first == key, "a text field missing or out of order",
+        line);
+  const std::string& readable = members[at++].second;
+  bool has_raw = at < members.size() && members[at].first == std::string(key) + "_base64";
+  if (IsUtf8(bytes)) {
+    Check(readable == bytes, "UTF-8 text not given back exactly", line);
+    Check(!has_raw, "raw bytes beside valid text", line);
+    return;
+  }
+  Check(readable == Readable(bytes), "readable text not U+FFFD for each invalid byte", line);
+  Check(has_raw, "bytes that are not UTF-8 without their raw form", line);
+  std::optional<std::string> raw = DecodeBase64(members[at++].second);
+  Check(raw && *raw == bytes, "raw bytes do not decode back", line);
+}
+
+void CheckLine(const vantorlib::Record& record, std::string_view line) {
+  Check(!line.empty() && line.back() == '\n', "no line feed at the end", line);
+  std::string_view object = line.substr(0, line.size() - 1);
+  for (unsigned char c : object) {
+    Check(c >= 0x20 && c != 0x7F, "a raw control character in the line", line);
+  }
+  Check(IsUtf8(object), "the line is not valid UTF-8", line);
+  Reader reader(object);
+  std::optional<std::vector<Reader::Member>> members = reader.Object();
+  Check(members && reader.rest().empty(), "not one JSON object", line);
+
+  size_t at = 0;
+  auto literal = [&](std::string_view key, const std::string& wanted) {
+    Check(at < members->size() && (*members)[at].first == key && (*members)[at].second == wanted,
+          "a number or flag missing, out of order or changed", line);
+    ++at;
+  };
+  CheckText(*members, at, "time", record.time, line);
+  CheckText(*members, at, "host", record.host, line);
+  literal("pid", std::to_string(record.pid));
+  CheckText(*members, at, "source", record.source, line);
+  literal("registered", record.registered ? "true" : "false");
+  literal("message_number", std::to_string(record.message_number));
+  const char* type = record.event_type == 1   ? "error"
+                     : record.event_type == 2 ? "warning"
+                     : record.event_type == 4 ? "information"
+                                              : "";
+  CheckText(*members, at, "type", type, line);
+  CheckText(*members, at, "message", record.message, line);
+  Check(at == members->size(), "fields the record did not have", line);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  g_input = std::string_view(reinterpret_cast<const char*>(data), size);
+  uint8_t header[11] = {};
+  memcpy(header, data, size < sizeof header ? size : sizeof header);
+  std::string_view rest = size > sizeof header ? g_input.substr(sizeof header) : std::string_view();
+
+  vantorlib::Record record;
+  uint64_t pid = 0;
+  for (int k = 7; k >= 0; --k) pid = pid << 8 | header[k];
+  record.pid = static_cast<int64_t>(pid);
+  record.registered = header[8] & 1;
+  record.message_number = static_cast<int8_t>(header[9]);
+  record.event_type = static_cast<int8_t>(header[10]);
+  std::string_view* fields[] = {&record.time, &record.host, &record.source};
+  for (std::string_view* field : fields) {
+    size_t end = rest.find('\0');
+    *field = rest.substr(0, end);
+    rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+  }
+  record.message = rest;
+
+  CheckLine(record, vantorlib::EncodeRecord(record));
+
+  // One field alone, on the whole input.
+  std::string field = "{" + vantorlib::TextField("k", g_input) + "}";
+  Reader reader(field);
+  std::optional<std::vector<Reader::Member>> members = reader.Object();
+  Check(members && reader.rest().empty(), "a text field is not JSON", field);
+  size_t at = 0;
+  CheckText(*members, at, "k", g_input, field);
+  Check(at == members->size(), "a text field with extra members", field);
+  return 0;
+}
