@@ -48,19 +48,19 @@ JournalWindow::JournalWindow(platform::LibraryLoader &loader, QWidget *parent)
     defaultFont.setPointSize(kDefaultFontPoints);
     setFont(defaultFont);
 
-    for (const journal::ControlSpec &spec : form.controls) {
-        QWidget *control = createControl(spec);
-        control->setObjectName(QString::fromLatin1(spec.name.data(), qsizetype(spec.name.size())));
-        control->setGeometry(pixelRect(spec.rect));
-        if (spec.sizes_to_caption)
+    for (const journal::ControlSpec &design : form.controls) {
+        QWidget *control = createControl(design);
+        control->setObjectName(QString::fromLatin1(design.name.data(), qsizetype(design.name.size())));
+        control->setGeometry(pixelRect(design.rect));
+        if (design.sizes_to_caption)
             control->adjustSize();
     }
 
     const std::vector<const journal::ControlSpec *> order = journal::FocusOrder(form);
     QWidget *previous = nullptr;
-    for (const journal::ControlSpec *spec : order) {
+    for (const journal::ControlSpec *design : order) {
         auto *control = findChild<QWidget *>(
-                QString::fromLatin1(spec->name.data(), qsizetype(spec->name.size())));
+                QString::fromLatin1(design->name.data(), qsizetype(design->name.size())));
         if (previous)
             setTabOrder(previous, control);
         else
@@ -85,19 +85,19 @@ JournalWindow::JournalWindow(platform::LibraryLoader &loader, QWidget *parent)
     resize(outer.size());
 }
 
-QWidget *JournalWindow::createControl(const journal::ControlSpec &spec)
+QWidget *JournalWindow::createControl(const journal::ControlSpec &design)
 {
-    const QString caption = toQString(spec.caption);
-    switch (spec.kind) {
+    const QString caption = toQString(design.caption);
+    switch (design.kind) {
     case journal::ControlKind::kLabel: {
         auto *label = new QLabel(caption, this);
         // A status line such as "Source < table> Created OK" is text, not markup.
         label->setTextFormat(Qt::PlainText);
-        if (spec.bordered) {
+        if (design.bordered) {
             label->setFrameStyle(QFrame::Box | QFrame::Plain);
             label->setLineWidth(1);
         }
-        if (spec.status_font) {
+        if (design.status_font) {
             const journal::FontSpec &statusFont = journal::JournalForm().status_font;
             QFont font(QString::fromLatin1(statusFont.family.data(),
                                            qsizetype(statusFont.family.size())));
@@ -105,7 +105,7 @@ QWidget *JournalWindow::createControl(const journal::ControlSpec &spec)
             font.setBold(statusFont.bold);
             label->setFont(font);
         }
-        if (spec.name == "StatusBar")
+        if (design.name == "StatusBar")
             statusBar_ = label;
         return label;
     }
@@ -123,18 +123,18 @@ QWidget *JournalWindow::createControl(const journal::ControlSpec &spec)
         auto *button = new QPushButton(caption, this);
         button->setAutoDefault(false);
         button->setDefault(false);
-        if (spec.name == "CreateSource")
+        if (design.name == "CreateSource")
             connect(button, &QPushButton::clicked, this, &JournalWindow::createSource);
-        else if (spec.name == "PostRecord")
+        else if (design.name == "PostRecord")
             connect(button, &QPushButton::clicked, this, &JournalWindow::logEvent);
-        else if (spec.name == "Command3")
+        else if (design.name == "Command3")
             connect(button, &QPushButton::clicked, this, &JournalWindow::exitProgram);
         return button;
     }
     case journal::ControlKind::kDropDownList: {
         auto *list = new QComboBox(this);
         list->setEditable(false);
-        if (spec.name == "EventID")
+        if (design.name == "EventID")
             eventId_ = list;
         else
             eventLevel_ = list;

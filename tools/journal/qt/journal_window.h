@@ -37,7 +37,7 @@ class JournalWindow : public QWidget, public journal::JournalView {
   void exitProgram();
 
  private:
-  QWidget *createControl(const journal::ControlSpec &spec);
+  QWidget *createControl(const journal::ControlSpec &design);
   QRect pixelRect(const journal::TwipsRect &twips) const;
   template <typename Handler>
   void guarded(Handler handler);

@@ -214,20 +214,20 @@ TEST_F(JournalWindowTest, WindowCaptionPlaceAndClientSizeInTwips) {
   ExpectTwips(window_->width(), form.outer.width, dpi, "client width");
   ExpectTwips(window_->height(), form.outer.height, dpi, "client height");
   // The client area holds every control whole.
-  for (const journal::ControlSpec& spec : form.controls)
-    EXPECT_TRUE(window_->rect().contains(Control(spec.name)->geometry())) << spec.name;
+  for (const journal::ControlSpec& design : form.controls)
+    EXPECT_TRUE(window_->rect().contains(Control(design.name)->geometry())) << design.name;
 }
 
 TEST_F(JournalWindowTest, EveryControlAtItsTwipsRectangle) {
   const int dpi = Dpi(window_.get());
-  for (const journal::ControlSpec& spec : journal::JournalForm().controls) {
-    SCOPED_TRACE(spec.name);
-    const QRect r = Control(spec.name)->geometry();
-    ExpectTwips(r.left(), spec.rect.left, dpi, "left");
-    ExpectTwips(r.top(), spec.rect.top, dpi, "top");
-    if (!spec.sizes_to_caption) {
-      ExpectTwips(r.width(), spec.rect.width, dpi, "width");
-      ExpectTwips(r.height(), spec.rect.height, dpi, "height");
+  for (const journal::ControlSpec& design : journal::JournalForm().controls) {
+    SCOPED_TRACE(design.name);
+    const QRect r = Control(design.name)->geometry();
+    ExpectTwips(r.left(), design.rect.left, dpi, "left");
+    ExpectTwips(r.top(), design.rect.top, dpi, "top");
+    if (!design.sizes_to_caption) {
+      ExpectTwips(r.width(), design.rect.width, dpi, "width");
+      ExpectTwips(r.height(), design.rect.height, dpi, "height");
     }
   }
 }
@@ -267,9 +267,9 @@ TEST_F(JournalWindowTest, ButtonsStatusLineAndFonts) {
   EXPECT_DOUBLE_EQ(status->font().pointSizeF(), 9.75);
   EXPECT_TRUE(status->font().bold());
   // Every other control in the one default font.
-  for (const journal::ControlSpec& spec : journal::JournalForm().controls) {
-    if (spec.name == "StatusBar") continue;
-    EXPECT_EQ(Control(spec.name)->font(), window_->font()) << spec.name;
+  for (const journal::ControlSpec& design : journal::JournalForm().controls) {
+    if (design.name == "StatusBar") continue;
+    EXPECT_EQ(Control(design.name)->font(), window_->font()) << design.name;
   }
   EXPECT_FALSE(window_->font().bold());
 }

@@ -126,17 +126,17 @@ void JournalWindow::CreateControls() {
     controls_[index] = CreateControl(form_.controls[index], kFirstControlId + static_cast<int>(index));
 }
 
-HWND JournalWindow::CreateControl(const ControlSpec& spec, int id) {
-  int x = journal::TwipsToPixels(spec.rect.left, dpi_x_);
-  int y = journal::TwipsToPixels(spec.rect.top, dpi_y_);
-  int width = journal::TwipsToPixels(spec.rect.width, dpi_x_);
-  int height = journal::TwipsToPixels(spec.rect.height, dpi_y_);
+HWND JournalWindow::CreateControl(const ControlSpec& design, int id) {
+  int x = journal::TwipsToPixels(design.rect.left, dpi_x_);
+  int y = journal::TwipsToPixels(design.rect.top, dpi_y_);
+  int width = journal::TwipsToPixels(design.rect.width, dpi_x_);
+  int height = journal::TwipsToPixels(design.rect.height, dpi_y_);
 
   const wchar_t* window_class = L"STATIC";
   DWORD style = WS_CHILD | WS_VISIBLE;
   DWORD ex_style = 0;
   int created_height = height;
-  switch (spec.kind) {
+  switch (design.kind) {
     case ControlKind::kLabel:
       style |= SS_LEFT | SS_NOPREFIX;
       break;
@@ -162,15 +162,15 @@ HWND JournalWindow::CreateControl(const ControlSpec& spec, int id) {
       created_height = height * (1 + kDroppedListItems);
       break;
   }
-  if (spec.bordered) style |= WS_BORDER;
+  if (design.bordered) style |= WS_BORDER;
 
-  HWND control = CreateWindowExW(ex_style, window_class, Wide(spec.caption).c_str(), style, x, y,
+  HWND control = CreateWindowExW(ex_style, window_class, Wide(design.caption).c_str(), style, x, y,
                                  width, created_height, window_, reinterpret_cast<HMENU>(
                                      static_cast<INT_PTR>(id)), instance_, nullptr);
   SendMessageW(control, WM_SETFONT,
-               reinterpret_cast<WPARAM>(spec.status_font ? status_font_ : default_font_), FALSE);
-  if (spec.sizes_to_caption) SizeToCaption(control);
-  if (spec.kind == ControlKind::kDropDownList) FitDropDownHeight(control, height);
+               reinterpret_cast<WPARAM>(design.status_font ? status_font_ : default_font_), FALSE);
+  if (design.sizes_to_caption) SizeToCaption(control);
+  if (design.kind == ControlKind::kDropDownList) FitDropDownHeight(control, height);
   return control;
 }
 
@@ -284,8 +284,8 @@ void JournalWindow::StatusUpdate(std::u16string_view text) {
 }
 
 HWND JournalWindow::Control(std::string_view name) const {
-  const ControlSpec& spec = journal::FindControl(form_, name);
-  return controls_[static_cast<size_t>(&spec - form_.controls.data())];
+  const ControlSpec& design = journal::FindControl(form_, name);
+  return controls_[static_cast<size_t>(&design - form_.controls.data())];
 }
 
 std::u16string JournalWindow::TextOf(HWND control) const {

@@ -41,7 +41,7 @@ class JournalWindow : public journal::JournalView {
 
   bool MovesFocusOutOfMultiLineText(const MSG& message);
   void CreateControls();
-  HWND CreateControl(const journal::ControlSpec& spec, int id);
+  HWND CreateControl(const journal::ControlSpec& design, int id);
   void SizeToCaption(HWND control);
   void FitDropDownHeight(HWND control, int height);
   void StartUp();
