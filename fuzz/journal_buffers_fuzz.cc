@@ -22,6 +22,7 @@
 #include "tools/journal/core/fixed_buffer.h"
 #include "tools/journal/core/journal.h"
 #include "tools/journal/core/library_routines.h"
+#include "vantorlib/journal_reader.h"
 
 namespace {
 
@@ -63,23 +64,8 @@ bool IsLow(char16_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
 // then read the way a C library reads a string: up to the first NUL.
 std::string LibraryView(std::u16string_view text) {
   std::string out;
-  auto put = [&](uint32_t cp) {
-    if (cp < 0x80) {
-      out.push_back(static_cast<char>(cp));
-    } else if (cp < 0x800) {
-      out.push_back(static_cast<char>(0xC0 | cp >> 6));
-      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else if (cp < 0x10000) {
-      out.push_back(static_cast<char>(0xE0 | cp >> 12));
-      out.push_back(static_cast<char>(0x80 | (cp >> 6 & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else {
-      out.push_back(static_cast<char>(0xF0 | cp >> 18));
-      out.push_back(static_cast<char>(0x80 | (cp >> 12 & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (cp >> 6 & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    }
-  };
+  auto put = [&](uint32_t cp) { journal_reader::AppendUtf8(out, cp); };
+
   for (size_t i = 0; i < text.size(); ++i) {
     char16_t u = text[i];
     if (IsHigh(u) && i + 1 < text.size() && IsLow(text[i + 1])) {

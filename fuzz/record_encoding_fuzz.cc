@@ -1,7 +1,7 @@
 // The bundled library's journal line on arbitrary bytes: it must be one
 // line of valid UTF-8 with no raw control character, a JSON object whose
-// fields decode, with a JSON reader and a base64 decoder of this file's
-// own, back to exactly the bytes and numbers the record was given.
+// fields decode, with the tests' strict JSON reader and base64 decoder,
+// back to exactly the bytes and numbers the record was given.
 //
 // Input: eleven header bytes (pid as 8 bytes little-endian, a byte whose
 // bit 0 is "registered", the message number and the event type as signed
@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "vantorlib/journal_reader.h"
 #include "vantorlib/record_encoding.h"
 
 namespace {
@@ -80,173 +81,9 @@ std::string Readable(std::string_view s) {
   return out;
 }
 
-void AppendUtf8(std::string& out, uint32_t cp) {
-  if (cp < 0x80) {
-    out.push_back(static_cast<char>(cp));
-  } else if (cp < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | cp >> 6));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else if (cp < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | cp >> 12));
-    out.push_back(static_cast<char>(0x80 | (cp >> 6 & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | cp >> 18));
-    out.push_back(static_cast<char>(0x80 | (cp >> 12 & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp >> 6 & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  }
-}
-
-// A strict reader of the one object: string keys, and string, integer or
-// true/false values.  Nothing on error.
-class Reader {
- public:
-  explicit Reader(std::string_view s) : s_(s) {}
-
-  using Member = std::pair<std::string, std::string>;  // key, decoded value or literal
-
-  std::optional<std::vector<Member>> Object() {
-    std::vector<Member> members;
-    if (!Take('{')) return std::nullopt;
-    if (Take('}')) return members;
-    do {
-      std::optional<std::string> key = String();
-      if (!key || !Take(':')) return std::nullopt;
-      std::optional<std::string> value;
-      if (Peek() == '"') {
-        value = String();
-      } else {
-        value = Literal();
-      }
-      if (!value) return std::nullopt;
-      members.emplace_back(std::move(*key), std::move(*value));
-    } while (Take(','));
-    if (!Take('}')) return std::nullopt;
-    return members;
-  }
-
-  std::string_view rest() const { return s_.substr(i_); }
-
- private:
-  int Peek() const { return i_ < s_.size() ? static_cast<unsigned char>(s_[i_]) : -1; }
-  bool Take(char c) {
-    if (Peek() != static_cast<unsigned char>(c)) return false;
-    ++i_;
-    return true;
-  }
-
-  std::optional<uint32_t> Hex4() {
-    if (i_ + 4 > s_.size()) return std::nullopt;
-    uint32_t v = 0;
-    for (int k = 0; k < 4; ++k) {
-      char c = s_[i_++];
-      v <<= 4;
-      if (c >= '0' && c <= '9') v |= static_cast<uint32_t>(c - '0');
-      else if (c >= 'a' && c <= 'f') v |= static_cast<uint32_t>(c - 'a' + 10);
-      else if (c >= 'A' && c <= 'F') v |= static_cast<uint32_t>(c - 'A' + 10);
-      else return std::nullopt;
-    }
-    return v;
-  }
-
-  std::optional<std::string> String() {
-    if (!Take('"')) return std::nullopt;
-    std::string out;
-    for (;;) {
-      int c = Peek();
-      if (c < 0 || c < 0x20) return std::nullopt;
-      ++i_;
-      if (c == '"') return out;
-      if (c != '\\') {
-        out.push_back(static_cast<char>(c));
-        continue;
-      }
-      int e = Peek();
-      ++i_;
-      switch (e) {
-        case '"': out.push_back('"'); break;
-        case '\\': out.push_back('\\'); break;
-        case '/': out.push_back('/'); break;
-        case 'b': out.push_back('\b'); break;
-        case 'f': out.push_back('\f'); break;
-        case 'n': out.push_back('\n'); break;
-        case 'r': out.push_back('\r'); break;
-        case 't': out.push_back('\t'); break;
-        case 'u': {
-          std::optional<uint32_t> cp = Hex4();
-          if (!cp) return std::nullopt;
-          if (*cp >= 0xD800 && *cp <= 0xDBFF) {
-            if (!Take('\\') || !Take('u')) return std::nullopt;
-            std::optional<uint32_t> low = Hex4();
-            if (!low || *low < 0xDC00 || *low > 0xDFFF) return std::nullopt;
-            *cp = 0x10000 + ((*cp - 0xD800) << 10) + (*low - 0xDC00);
-          } else if (*cp >= 0xDC00 && *cp <= 0xDFFF) {
-            return std::nullopt;
-          }
-          AppendUtf8(out, *cp);
-          break;
-        }
-        default: return std::nullopt;
-      }
-    }
-  }
-
-  std::optional<std::string> Literal() {
-    size_t start = i_;
-    if (s_.substr(i_, 4) == "true") {
-      i_ += 4;
-    } else if (s_.substr(i_, 5) == "false") {
-      i_ += 5;
-    } else {
-      Take('-');
-      size_t digits = i_;
-      while (Peek() >= '0' && Peek() <= '9') ++i_;
-      if (i_ == digits || (s_[digits] == '0' && i_ - digits > 1)) return std::nullopt;
-    }
-    return std::string(s_.substr(start, i_ - start));
-  }
-
-  std::string_view s_;
-  size_t i_ = 0;
-};
-
-// Padded standard base64, canonical: nothing on any other text.
-std::optional<std::string> DecodeBase64(std::string_view text) {
-  auto value = [](char c) -> int {
-    if (c >= 'A' && c <= 'Z') return c - 'A';
-    if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-    if (c >= '0' && c <= '9') return c - '0' + 52;
-    if (c == '+') return 62;
-    if (c == '/') return 63;
-    return -1;
-  };
-  if (text.size() % 4 != 0) return std::nullopt;
-  std::string out;
-  for (size_t i = 0; i < text.size(); i += 4) {
-    bool last = i + 4 == text.size();
-    size_t pad = 0;
-    if (last && text[i + 3] == '=') pad = text[i + 2] == '=' ? 2 : 1;
-    uint32_t group = 0;
-    for (size_t k = 0; k < 4; ++k) {
-      group <<= 6;
-      if (k >= 4 - pad) continue;
-      int v = value(text[i + k]);
-      if (v < 0) return std::nullopt;
-      group |= static_cast<uint32_t>(v);
-    }
-    if (pad == 2 && (group & 0xFFFF) != 0) return std::nullopt;
-    if (pad == 1 && (group & 0xFF) != 0) return std::nullopt;
-    out.push_back(static_cast<char>(group >> 16));
-    if (pad < 2) out.push_back(static_cast<char>(group >> 8 & 0xFF));
-    if (pad < 1) out.push_back(static_cast<char>(group & 0xFF));
-  }
-  return out;
-}
-
 // Checks one text field at members[at] (and its base64 partner) and moves
 // past it.
-void CheckText(const std::vector<Reader::Member>& members, size_t& at, std::string_view key,
+void CheckText(const std::vector<journal_reader::Member>& members, size_t& at, std::string_view key,
                std::string_view bytes, std::string_view line) {
   Check(at < members.size() && members[at].first == key, "a text field missing or out of order",
         line);
@@ -259,7 +96,7 @@ void CheckText(const std::vector<Reader::Member>& members, size_t& at, std::stri
   }
   Check(readable == Readable(bytes), "readable text not U+FFFD for each invalid byte", line);
   Check(has_raw, "bytes that are not UTF-8 without their raw form", line);
-  std::optional<std::string> raw = DecodeBase64(members[at++].second);
+  std::optional<std::string> raw = journal_reader::DecodeBase64(members[at++].second);
   Check(raw && *raw == bytes, "raw bytes do not decode back", line);
 }
 
@@ -270,9 +107,8 @@ void CheckLine(const vantorlib::Record& record, std::string_view line) {
     Check(c >= 0x20 && c != 0x7F, "a raw control character in the line", line);
   }
   Check(IsUtf8(object), "the line is not valid UTF-8", line);
-  Reader reader(object);
-  std::optional<std::vector<Reader::Member>> members = reader.Object();
-  Check(members && reader.rest().empty(), "not one JSON object", line);
+  std::optional<std::vector<journal_reader::Member>> members = journal_reader::ParseObject(object);
+  Check(members.has_value(), "not one JSON object", line);
 
   size_t at = 0;
   auto literal = [&](std::string_view key, const std::string& wanted) {
@@ -322,9 +158,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   // One field alone, on the whole input.
   std::string field = "{" + vantorlib::TextField("k", g_input) + "}";
-  Reader reader(field);
-  std::optional<std::vector<Reader::Member>> members = reader.Object();
-  Check(members && reader.rest().empty(), "a text field is not JSON", field);
+  std::optional<std::vector<journal_reader::Member>> members = journal_reader::ParseObject(field);
+  Check(members.has_value(), "a text field is not JSON", field);
   size_t at = 0;
   CheckText(*members, at, "k", g_input, field);
   Check(at == members->size(), "a text field with extra members", field);

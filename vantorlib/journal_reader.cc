@@ -1,12 +1,9 @@
 #include "vantorlib/journal_reader.h"
 
-#include <cstdint>
 #include <fstream>
 #include <sstream>
 
 namespace journal_reader {
-
-namespace {
 
 void AppendUtf8(std::string& out, uint32_t code) {
   if (code < 0x80) {
@@ -26,18 +23,37 @@ void AppendUtf8(std::string& out, uint32_t code) {
   }
 }
 
+namespace {
+
 class Parser {
  public:
   explicit Parser(std::string_view text) : text_(text) {}
 
-  bool Eat(char c) {
-    if (pos_ < text_.size() && text_[pos_] == c) {
-      ++pos_;
-      return true;
+  std::optional<std::vector<Member>> Object() {
+    std::vector<Member> members;
+    if (!Eat('{')) return std::nullopt;
+    if (!Eat('}')) {
+      do {
+        std::optional<std::string> key = String();
+        if (!key || !Eat(':')) return std::nullopt;
+        std::optional<std::string> value = Peek() == '"' ? String() : Literal();
+        if (!value) return std::nullopt;
+        members.emplace_back(std::move(*key), std::move(*value));
+      } while (Eat(','));
+      if (!Eat('}')) return std::nullopt;
     }
-    return false;
+    if (pos_ != text_.size()) return std::nullopt;
+    return members;
   }
-  bool AtEnd() const { return pos_ == text_.size(); }
+
+ private:
+  int Peek() const { return pos_ < text_.size() ? static_cast<unsigned char>(text_[pos_]) : -1; }
+
+  bool Eat(char c) {
+    if (Peek() != static_cast<unsigned char>(c)) return false;
+    ++pos_;
+    return true;
+  }
 
   std::optional<uint32_t> Hex4() {
     if (text_.size() - pos_ < 4) return std::nullopt;
@@ -45,9 +61,9 @@ class Parser {
     for (int i = 0; i < 4; ++i) {
       char c = text_[pos_++];
       value <<= 4;
-      if (c >= '0' && c <= '9') value |= c - '0';
-      else if (c >= 'a' && c <= 'f') value |= c - 'a' + 10;
-      else if (c >= 'A' && c <= 'F') value |= c - 'A' + 10;
+      if (c >= '0' && c <= '9') value |= static_cast<uint32_t>(c - '0');
+      else if (c >= 'a' && c <= 'f') value |= static_cast<uint32_t>(c - 'a' + 10);
+      else if (c >= 'A' && c <= 'F') value |= static_cast<uint32_t>(c - 'A' + 10);
       else return std::nullopt;
     }
     return value;
@@ -74,13 +90,15 @@ class Parser {
         case 'r': out.push_back('\r'); break;
         case 't': out.push_back('\t'); break;
         case 'u': {
-          auto code = Hex4();
+          std::optional<uint32_t> code = Hex4();
           if (!code) return std::nullopt;
           if (*code >= 0xd800 && *code < 0xdc00) {
             if (!Eat('\\') || !Eat('u')) return std::nullopt;
-            auto low = Hex4();
+            std::optional<uint32_t> low = Hex4();
             if (!low || *low < 0xdc00 || *low > 0xdfff) return std::nullopt;
             *code = 0x10000 + ((*code - 0xd800) << 10) + (*low - 0xdc00);
+          } else if (*code >= 0xdc00 && *code <= 0xdfff) {
+            return std::nullopt;
           }
           AppendUtf8(out, *code);
           break;
@@ -91,43 +109,39 @@ class Parser {
     return std::nullopt;
   }
 
-  // A number, true or false, as written.
-  std::optional<std::string> Bare() {
+  // true, false or an integer, as written.
+  std::optional<std::string> Literal() {
     size_t start = pos_;
-    while (pos_ < text_.size() && text_[pos_] != ',' && text_[pos_] != '}') ++pos_;
-    std::string word(text_.substr(start, pos_ - start));
-    if (word == "true" || word == "false") return word;
-    if (word.empty()) return std::nullopt;
-    for (size_t i = 0; i < word.size(); ++i) {
-      if (!(isdigit(static_cast<unsigned char>(word[i])) || (i == 0 && word[i] == '-')))
-        return std::nullopt;
+    if (text_.substr(pos_, 4) == "true") {
+      pos_ += 4;
+    } else if (text_.substr(pos_, 5) == "false") {
+      pos_ += 5;
+    } else {
+      Eat('-');
+      size_t digits = pos_;
+      while (Peek() >= '0' && Peek() <= '9') ++pos_;
+      if (pos_ == digits || (text_[digits] == '0' && pos_ - digits > 1)) return std::nullopt;
     }
-    return word;
+    return std::string(text_.substr(start, pos_ - start));
   }
 
-  std::optional<std::string> Value() {
-    if (pos_ < text_.size() && text_[pos_] == '"') return String();
-    return Bare();
-  }
-
- private:
   std::string_view text_;
   size_t pos_ = 0;
 };
 
 }  // namespace
 
+std::optional<std::vector<Member>> ParseObject(std::string_view text) {
+  return Parser(text).Object();
+}
+
 std::optional<std::map<std::string, std::string>> ParseRecord(std::string_view line) {
-  Parser parser(line);
+  std::optional<std::vector<Member>> members = ParseObject(line);
+  if (!members || members->empty()) return std::nullopt;
   std::map<std::string, std::string> fields;
-  if (!parser.Eat('{')) return std::nullopt;
-  do {
-    auto key = parser.String();
-    if (!key || !parser.Eat(':')) return std::nullopt;
-    auto value = parser.Value();
-    if (!value || !fields.emplace(*key, *value).second) return std::nullopt;
-  } while (parser.Eat(','));
-  if (!parser.Eat('}') || !parser.AtEnd()) return std::nullopt;
+  for (Member& member : *members) {
+    if (!fields.emplace(std::move(member)).second) return std::nullopt;
+  }
   return fields;
 }
 
@@ -145,25 +159,34 @@ std::vector<std::string> ReadLines(const std::string& path) {
 }
 
 std::optional<std::string> DecodeBase64(std::string_view text) {
-  static constexpr std::string_view kDigits =
-      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  auto value = [](char c) -> int {
+    if (c >= 'A' && c <= 'Z') return c - 'A';
+    if (c >= 'a' && c <= 'z') return c - 'a' + 26;
+    if (c >= '0' && c <= '9') return c - '0' + 52;
+    if (c == '+') return 62;
+    if (c == '/') return 63;
+    return -1;
+  };
   if (text.size() % 4 != 0) return std::nullopt;
   std::string out;
   for (size_t i = 0; i < text.size(); i += 4) {
+    bool last = i + 4 == text.size();
+    size_t pad = 0;
+    if (last && text[i + 3] == '=') pad = text[i + 2] == '=' ? 2 : 1;
     uint32_t group = 0;
-    int padding = 0;
     for (size_t k = 0; k < 4; ++k) {
-      char c = text[i + k];
-      size_t digit = kDigits.find(c);
-      if (c == '=' && i + 4 == text.size() && k >= 2) {
-        ++padding;
-        digit = 0;
-      } else if (digit == std::string_view::npos || padding > 0) {
-        return std::nullopt;
-      }
-      group = (group << 6) | static_cast<uint32_t>(digit);
+      group <<= 6;
+      if (k >= 4 - pad) continue;
+      int v = value(text[i + k]);
+      if (v < 0) return std::nullopt;
+      group |= static_cast<uint32_t>(v);
     }
-    for (int k = 0; k < 3 - padding; ++k) out.push_back(static_cast<char>(group >> (16 - 8 * k)));
+    // Bits that padding leaves over must be zero: one text for one set of bytes.
+    if (pad == 2 && (group & 0xFFFF) != 0) return std::nullopt;
+    if (pad == 1 && (group & 0xFF) != 0) return std::nullopt;
+    out.push_back(static_cast<char>(group >> 16));
+    if (pad < 2) out.push_back(static_cast<char>(group >> 8 & 0xFF));
+    if (pad < 1) out.push_back(static_cast<char>(group & 0xFF));
   }
   return out;
 }
