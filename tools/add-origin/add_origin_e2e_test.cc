@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tests/harness/case_name.h"
+#include "tests/harness/console_messages.h"
 #include "tests/harness/process.h"
 #include "tests/harness/sandbox.h"
 
@@ -25,11 +26,10 @@ using harness::ExitCode;
 using harness::Loaded;
 using harness::SameExit;
 using harness::TestLibrary;
+using harness::kLoadMessage;
+using harness::kFindMessage;
 
 constexpr char kSyntax[] = "Syntax error:AddOrigin \"SOURCENAME\"\n";
-constexpr char kLoad[] = "Unable to load DLL.  Check for correct installation of Vantor\n";
-constexpr char kFind[] =
-    "Unable to find function in DLL.  Check for correct installation of Vantor\n";
 
 struct Case {
   const char* what;
@@ -90,10 +90,10 @@ const Case kCases[] = {
      Registered("Backup"), ExitCode{0x80000000u, 255}, TestLibrary::kFull, INT32_MIN},
 
     // Binding.
-    {"no library", "Backup", kLoad, {}, SameExit(1), TestLibrary::kNone},
-    {"library only in the working directory", "Backup", kLoad, {}, SameExit(1),
+    {"no library", "Backup", kLoadMessage, {}, SameExit(1), TestLibrary::kNone},
+    {"library only in the working directory", "Backup", kLoadMessage, {}, SameExit(1),
      TestLibrary::kInWorkingDirectoryOnly},
-    {"library without CreateNewEventSource", "Backup", kFind, {Loaded()}, SameExit(1),
+    {"library without CreateNewEventSource", "Backup", kFindMessage, {Loaded()}, SameExit(1),
      TestLibrary::kWithoutCreate},
     {"a library without WriteJournalRecord serves", "Backup", "", Registered("Backup"),
      SameExit(0), TestLibrary::kWithoutWrite},

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tests/harness/case_name.h"
+#include "tests/harness/console_messages.h"
 #include "tests/harness/process.h"
 #include "tests/harness/sandbox.h"
 
@@ -24,14 +25,13 @@ using harness::Loaded;
 using harness::SameExit;
 using harness::TestLibrary;
 using harness::Written;
+using harness::kRangeMessage;
+using harness::kSeverityMessage;
+using harness::kLoadMessage;
+using harness::kFindMessage;
 
 constexpr char kSyntax[] =
     "syntax: \tPostRecord \"SOURCENAME\" \"Msg No\" \"type\" \"UserMessage\"\n";
-constexpr char kRange[] = "message no must be between 1 and 5\n";
-constexpr char kSeverity[] = "Severity must be I,W,or S\n";
-constexpr char kLoad[] = "Unable to load DLL.  Check for correct installation of Vantor\n";
-constexpr char kFind[] =
-    "Unable to find function in DLL.  Check for correct installation of Vantor\n";
 
 struct Case {
   const char* what;
@@ -63,16 +63,16 @@ const Case kCases[] = {
      Wrote("Backup", 3, 2, "Disk nearly full")},
 
     // Message number.
-    {"number 0", "Backup 0 W x", kRange, {}, SameExit(1)},
-    {"number 6", "Backup 6 W x", kRange, {}, SameExit(1)},
-    {"number -1", "Backup -1 W x", kRange, {}, SameExit(1)},
-    {"empty number", "Backup \"\" W x", kRange, {}, SameExit(1)},
-    {"word for a number", "Backup three W x", kRange, {}, SameExit(1)},
-    {"digits far beyond 32 bits", "Backup 99999999999999999999999 W x", kRange, {}, SameExit(1)},
-    {"wraps to 1 in 32 bits", "Backup 4294967297 W x", kRange, {}, SameExit(1)},
-    {"blank between sign and digits", "Backup \"+ 3\" W x", kRange, {}, SameExit(1)},
-    {"hexadecimal reads as 0", "Backup 0x3 W x", kRange, {}, SameExit(1)},
-    {"number and type both refused: only the number", "Backup 9 E x", kRange, {}, SameExit(1),
+    {"number 0", "Backup 0 W x", kRangeMessage, {}, SameExit(1)},
+    {"number 6", "Backup 6 W x", kRangeMessage, {}, SameExit(1)},
+    {"number -1", "Backup -1 W x", kRangeMessage, {}, SameExit(1)},
+    {"empty number", "Backup \"\" W x", kRangeMessage, {}, SameExit(1)},
+    {"word for a number", "Backup three W x", kRangeMessage, {}, SameExit(1)},
+    {"digits far beyond 32 bits", "Backup 99999999999999999999999 W x", kRangeMessage, {}, SameExit(1)},
+    {"wraps to 1 in 32 bits", "Backup 4294967297 W x", kRangeMessage, {}, SameExit(1)},
+    {"blank between sign and digits", "Backup \"+ 3\" W x", kRangeMessage, {}, SameExit(1)},
+    {"hexadecimal reads as 0", "Backup 0x3 W x", kRangeMessage, {}, SameExit(1)},
+    {"number and type both refused: only the number", "Backup 9 E x", kRangeMessage, {}, SameExit(1),
      TestLibrary::kNone},
     {"leading blank inside quotes", "Backup \" 3\" W x", "", Wrote("Backup", 3, 2, "x")},
     {"plus sign", "Backup +3 W x", "", Wrote("Backup", 3, 2, "x")},
@@ -91,14 +91,14 @@ const Case kCases[] = {
     {"s", "Backup 3 s x", "", Wrote("Backup", 3, 1, "x")},
     {"Stop", "Backup 3 Stop x", "", Wrote("Backup", 3, 1, "x")},
     {"Severe", "Backup 3 Severe x", "", Wrote("Backup", 3, 1, "x")},
-    {"e", "Backup 3 e x", kSeverity, {}, SameExit(1)},
-    {"Error", "Backup 3 Error x", kSeverity, {}, SameExit(1)},
-    {"x", "Backup 3 x x", kSeverity, {}, SameExit(1)},
-    {"digit", "Backup 3 4 x", kSeverity, {}, SameExit(1)},
-    {"empty type word", "Backup 3 \"\" x", kSeverity, {}, SameExit(1)},
-    {"type word starting with a blank", "Backup 3 \" W\" x", kSeverity, {}, SameExit(1)},
-    {"byte above 127", "Backup 3 \xC9 x", kSeverity, {}, SameExit(1)},
-    {"severity refused, no library", "Backup 3 E x", kSeverity, {}, SameExit(1),
+    {"e", "Backup 3 e x", kSeverityMessage, {}, SameExit(1)},
+    {"Error", "Backup 3 Error x", kSeverityMessage, {}, SameExit(1)},
+    {"x", "Backup 3 x x", kSeverityMessage, {}, SameExit(1)},
+    {"digit", "Backup 3 4 x", kSeverityMessage, {}, SameExit(1)},
+    {"empty type word", "Backup 3 \"\" x", kSeverityMessage, {}, SameExit(1)},
+    {"type word starting with a blank", "Backup 3 \" W\" x", kSeverityMessage, {}, SameExit(1)},
+    {"byte above 127", "Backup 3 \xC9 x", kSeverityMessage, {}, SameExit(1)},
+    {"severity refused, no library", "Backup 3 E x", kSeverityMessage, {}, SameExit(1),
      TestLibrary::kNone},
 
     // Source and text are handed on untouched.
@@ -124,10 +124,10 @@ const Case kCases[] = {
     {"literal quote opens nothing", "\\\"Backup 3 W x", "", Wrote("\"Backup", 3, 2, "x")},
 
     // Binding.
-    {"no library", "Backup 3 W x", kLoad, {}, SameExit(1), TestLibrary::kNone},
-    {"library only in the working directory", "Backup 3 W x", kLoad, {}, SameExit(1),
+    {"no library", "Backup 3 W x", kLoadMessage, {}, SameExit(1), TestLibrary::kNone},
+    {"library only in the working directory", "Backup 3 W x", kLoadMessage, {}, SameExit(1),
      TestLibrary::kInWorkingDirectoryOnly},
-    {"library without the export", "Backup 3 W x", kFind, {Loaded()}, SameExit(1),
+    {"library without the export", "Backup 3 W x", kFindMessage, {Loaded()}, SameExit(1),
      TestLibrary::kWithoutWrite},
     {"a library without CreateNewEventSource serves", "Backup 3 W x", "",
      Wrote("Backup", 3, 2, "x"), SameExit(0), TestLibrary::kWithoutCreate},

@@ -8,8 +8,10 @@
 #include <tuple>
 #include <vector>
 
+#include "tests/harness/console_messages.h"
 #include "tests/harness/process.h"
 #include "tests/harness/sandbox.h"
+#include "tools/sampler/expected_prompts.h"
 
 namespace {
 
@@ -18,17 +20,12 @@ using harness::Created;
 using harness::Loaded;
 using harness::TestLibrary;
 using harness::Written;
+using harness::kRangeMessage;
+using harness::kSeverityMessage;
+using harness::kLoadMessage;
+using harness::kFindMessage;
 
-constexpr char kAskSource[] = "Enter name of event source to use :";
-constexpr char kAskNumber[] = "Enter message number to use (1-5):";
-constexpr char kAskSeverity[] = "Enter message severity (E)rror,(W)arning,(I)nformation:";
-constexpr char kAskDescription[] = "Enter message description:";
 constexpr char kWritten[] = "Message written OK\n";
-constexpr char kRange[] = "message no must be between 1 and 5\n";
-constexpr char kSeverity[] = "Severity must be I,W,or S\n";
-constexpr char kLoad[] = "Unable to load DLL.  Check for correct installation of Vantor\n";
-constexpr char kFind[] =
-    "Unable to find function in DLL.  Check for correct installation of Vantor\n";
 constexpr char kSourceTooLong[] = "Source name must not be longer than 131 characters\n";
 constexpr char kDescriptionTooLong[] = "Description must not be longer than 1023 characters\n";
 constexpr char kNoSource[] = "Input ended before a source name was given\n";
@@ -73,9 +70,9 @@ const Case kCases[] = {
     {"no line end after the last answer", "Backup\r\n3\r\nW\r\nFull", kOk,
      Wrote("Backup", 3, 2, "Full")},
     {"two-word source name: the second word answers the number", "Daily Backup\n3\nW\nFull\n",
-     kAtNumber + kRange, Registered("Daily"), 1},
+     kAtNumber + kRangeMessage, Registered("Daily"), 1},
     {"number glued to the severity", "Backup\n3W\nFull\n", kOk, Wrote("Backup", 3, 2, "Full")},
-    {"3.7: .7 answers the severity", "Backup\n3.7\nW\nFull\n", kAtSeverity + kSeverity,
+    {"3.7: .7 answers the severity", "Backup\n3.7\nW\nFull\n", kAtSeverity + kSeverityMessage,
      Registered("Backup"), 1},
     {"severity of several words: the second is the description",
      "Backup\n3\nWarn Disk nearly full\n", kOk, Wrote("Backup", 3, 2, "Disk")},
@@ -90,17 +87,17 @@ const Case kCases[] = {
     {"plus sign", "Backup +4 I x\n", kOk, Wrote("Backup", 4, 4, "x")},
     {"leading zero", "Backup 05 I x\n", kOk, Wrote("Backup", 5, 4, "x")},
     {"many leading zeros", "Backup " + Repeat(500, '0') + "2 I x\n", kOk, Wrote("Backup", 2, 4, "x")},
-    {"0", "Backup\n0\nI\nx\n", kAtNumber + kRange, Registered("Backup"), 1},
-    {"6", "Backup\n6\nI\nx\n", kAtNumber + kRange, Registered("Backup"), 1},
-    {"-1", "Backup\n-1\nI\nx\n", kAtNumber + kRange, Registered("Backup"), 1},
-    {"-3", "Backup\n-3\nI\nx\n", kAtNumber + kRange, Registered("Backup"), 1},
-    {"0x3 reads as 0", "Backup\n0x3\nI\nx\n", kAtNumber + kRange, Registered("Backup"), 1},
-    {"wraps to 1 in 32 bits", "Backup\n4294967297\nI\nx\n", kAtNumber + kRange,
+    {"0", "Backup\n0\nI\nx\n", kAtNumber + kRangeMessage, Registered("Backup"), 1},
+    {"6", "Backup\n6\nI\nx\n", kAtNumber + kRangeMessage, Registered("Backup"), 1},
+    {"-1", "Backup\n-1\nI\nx\n", kAtNumber + kRangeMessage, Registered("Backup"), 1},
+    {"-3", "Backup\n-3\nI\nx\n", kAtNumber + kRangeMessage, Registered("Backup"), 1},
+    {"0x3 reads as 0", "Backup\n0x3\nI\nx\n", kAtNumber + kRangeMessage, Registered("Backup"), 1},
+    {"wraps to 1 in 32 bits", "Backup\n4294967297\nI\nx\n", kAtNumber + kRangeMessage,
      Registered("Backup"), 1},
-    {"wraps to 3 in 64 bits", "Backup\n18446744073709551619\nI\nx\n", kAtNumber + kRange,
+    {"wraps to 3 in 64 bits", "Backup\n18446744073709551619\nI\nx\n", kAtNumber + kRangeMessage,
      Registered("Backup"), 1},
-    {"a word", "Backup\nthree\nI\nx\n", kAtNumber + kRange, Registered("Backup"), 1},
-    {"blank between sign and digits", "Backup\n+ 3\nI\nx\n", kAtNumber + kRange,
+    {"a word", "Backup\nthree\nI\nx\n", kAtNumber + kRangeMessage, Registered("Backup"), 1},
+    {"blank between sign and digits", "Backup\n+ 3\nI\nx\n", kAtNumber + kRangeMessage,
      Registered("Backup"), 1},
 
     // Severity: the first character, a to z folded.
@@ -109,11 +106,11 @@ const Case kCases[] = {
     {"w", "Backup 3 w x\n", kOk, Wrote("Backup", 3, 2, "x")},
     {"s", "Backup 3 s x\n", kOk, Wrote("Backup", 3, 1, "x")},
     {"Stop", "Backup 3 Stop x\n", kOk, Wrote("Backup", 3, 1, "x")},
-    {"E, offered by the prompt, is refused", "Backup\n3\nE\nx\n", kAtSeverity + kSeverity,
+    {"E, offered by the prompt, is refused", "Backup\n3\nE\nx\n", kAtSeverity + kSeverityMessage,
      Registered("Backup"), 1},
-    {"error", "Backup\n3\nerror\nx\n", kAtSeverity + kSeverity, Registered("Backup"), 1},
-    {"x", "Backup\n3\nx\nx\n", kAtSeverity + kSeverity, Registered("Backup"), 1},
-    {"byte above 127", "Backup\n3\n\xC9t\xE9\nx\n", kAtSeverity + kSeverity,
+    {"error", "Backup\n3\nerror\nx\n", kAtSeverity + kSeverityMessage, Registered("Backup"), 1},
+    {"x", "Backup\n3\nx\nx\n", kAtSeverity + kSeverityMessage, Registered("Backup"), 1},
+    {"byte above 127", "Backup\n3\n\xC9t\xE9\nx\n", kAtSeverity + kSeverityMessage,
      Registered("Backup"), 1},
     {"severity over 31 characters is taken whole", "Backup 3 W" + Repeat(40, 'w') + " Full\n", kOk,
      Wrote("Backup", 3, 2, "Full")},
@@ -134,21 +131,21 @@ const Case kCases[] = {
     // Input that ends.
     {"no input at all", "", kAtSource + kNoSource, {Loaded()}, 1},
     {"only empty lines", "\r\n\n  \n", kAtSource + kNoSource, {Loaded()}, 1},
-    {"ends after the source name", "Backup\n", kAtNumber + kRange, Registered("Backup"), 1},
-    {"ends after the source name, no line end", "Backup", kAtNumber + kRange,
+    {"ends after the source name", "Backup\n", kAtNumber + kRangeMessage, Registered("Backup"), 1},
+    {"ends after the source name, no line end", "Backup", kAtNumber + kRangeMessage,
      Registered("Backup"), 1},
-    {"ends after the number", "Backup\r\n3\r\n", kAtSeverity + kSeverity, Registered("Backup"),
+    {"ends after the number", "Backup\r\n3\r\n", kAtSeverity + kSeverityMessage, Registered("Backup"),
      1},
     {"ends after the severity", "Backup\n3\nW\n\n", kAtDescription + kNoDescription,
      Registered("Backup"), 1},
 
     // Binding: before the first prompt.
-    {"no library", "Backup 3 W x\n", kLoad, {}, 1, TestLibrary::kNone},
-    {"library only in the working directory", "Backup 3 W x\n", kLoad, {}, 1,
+    {"no library", "Backup 3 W x\n", kLoadMessage, {}, 1, TestLibrary::kNone},
+    {"library only in the working directory", "Backup 3 W x\n", kLoadMessage, {}, 1,
      TestLibrary::kInWorkingDirectoryOnly},
-    {"library without CreateNewEventSource", "Backup 3 W x\n", kFind, {Loaded()}, 1,
+    {"library without CreateNewEventSource", "Backup 3 W x\n", kFindMessage, {Loaded()}, 1,
      TestLibrary::kWithoutCreate},
-    {"library without WriteJournalRecord: nothing registered", "Backup 3 W x\n", kFind,
+    {"library without WriteJournalRecord: nothing registered", "Backup 3 W x\n", kFindMessage,
      {Loaded()}, 1, TestLibrary::kWithoutWrite},
 
     // Library status: shown in signed decimal; the exit code is 1 whatever it is.

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "tests/harness/sandbox.h"
+#include "tools/sampler/expected_prompts.h"
 
 namespace {
 
@@ -25,10 +26,6 @@ using harness::Created;
 using harness::Loaded;
 using harness::Written;
 
-constexpr char kAskSource[] = "Enter name of event source to use :";
-constexpr char kAskNumber[] = "Enter message number to use (1-5):";
-constexpr char kAskSeverity[] = "Enter message severity (E)rror,(W)arning,(I)nformation:";
-constexpr char kAskDescription[] = "Enter message description:";
 
 // The tool started on a new pseudo-terminal; optionally with standard
 // output sent to a file instead.
