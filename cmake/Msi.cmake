@@ -83,7 +83,8 @@ add_custom_target(msi ALL DEPENDS ${msi_file})
 if(CMAKE_CROSSCOMPILING)
   add_test(NAME install.msi_installs_runs_and_uninstalls
            COMMAND sh ${PROJECT_SOURCE_DIR}/tests/install/msi-check ${VANTOR_WINE_RUN}
-                   ${VANTOR_WINEPREFIX} ${msi_file} ${msi_stage} ${msi_source} ${VANTOR_WIXL})
+                   ${VANTOR_WINEPREFIX} ${msi_file} ${msi_stage} ${msi_source} ${VANTOR_WIXL}
+                   ${CMAKE_OBJDUMP})
   set_tests_properties(install.msi_installs_runs_and_uninstalls PROPERTIES
     FIXTURES_REQUIRED wine TIMEOUT 300 RESOURCE_LOCK msi)
 endif()
