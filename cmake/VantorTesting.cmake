@@ -24,6 +24,10 @@ else()
   set(VANTOR_TEST_FIXTURES "")
 endif()
 
+# Under Wine, a test with this in its ENVIRONMENT has its standard error kept
+# in a file it can read: Wine's trace of the programs it starts goes there.
+set(VANTOR_KEEP_WINE_TRACE VANTOR_CAPTURE_WINE_STDERR=1)
+
 # A folder as the programs under test see it: a Windows path under Wine,
 # whose drive Z: is the Linux root.
 function(vantor_native_path out path)

@@ -23,6 +23,7 @@ struct ProcessResult {
   std::string out;  // standard output, bytes exact
   std::string err;  // standard error, bytes exact
   uint32_t exit_code = 0;
+  uint32_t process_id = 0;
 };
 
 // Runs `program` with the command line `"program" ` + `tail`.

@@ -102,6 +102,7 @@ ProcessResult RunCommandLine(const std::string& program, const std::string& comm
     result.out = ReadWholeFile(out_path);
   result.err = ReadWholeFile(err_path);
   result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  result.process_id = static_cast<uint32_t>(pid);
   std::error_code ignored;
   std::filesystem::remove_all(dir, ignored);
   return result;

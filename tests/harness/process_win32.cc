@@ -105,6 +105,7 @@ ProcessResult RunCommandLine(const std::string& program, const std::string& comm
   DWORD code = 0;
   GetExitCodeProcess(pi.hProcess, &code);
   result.exit_code = code;
+  result.process_id = pi.dwProcessId;
   CloseHandle(pi.hProcess);
   CloseHandle(pi.hThread);
   if (feeder) {

@@ -91,7 +91,9 @@ Sandbox::Sandbox(const std::string& tool, TestLibrary library) {
   tool_path_ = (bin / (tool + kExe)).string();
   fs::copy_file(fs::path(VANTOR_BIN_DIR) / (tool + kExe), tool_path_);
   if (library != TestLibrary::kNone) {
-    fs::path from = fs::path(VANTOR_TESTLIB_DIR) / VariantFolder(library) / kLibraryFile;
+    fs::path from = library == TestLibrary::kBundled
+                        ? fs::path(VANTOR_BUNDLED_LIBRARY)
+                        : fs::path(VANTOR_TESTLIB_DIR) / VariantFolder(library) / kLibraryFile;
     fs::path to = library == TestLibrary::kInWorkingDirectoryOnly ? work : lib;
     fs::copy_file(from, to / kLibraryFile);
   }

@@ -18,7 +18,8 @@ enum class TestLibrary {
   kFull,                   // both exports
   kWithoutCreate,          // lacks CreateNewEventSource
   kWithoutWrite,           // lacks WriteJournalRecord
-  kInWorkingDirectoryOnly  // the full one, but only in the working directory
+  kInWorkingDirectoryOnly,  // the full one, but only in the working directory
+  kBundled                  // the library the tools ship with, which records nothing here
 };
 
 // One entry of the test library's log.

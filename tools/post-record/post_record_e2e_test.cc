@@ -14,6 +14,7 @@
 #ifdef _WIN32
 #include <windows.h>
 
+#include "tests/harness/event_log_trace.h"
 #include "tests/harness/version_info.h"
 #endif
 
@@ -222,6 +223,76 @@ TEST(PostRecordOutput, DoubleByteTrailByteIsNoBackslash) {
   harness::ProcessResult run = box.Run("\"\x95\x5C\" 3 W x");
   EXPECT_EQ(run.out, "");
   EXPECT_EQ(box.Calls(), Wrote("\x95\x5C", 3, 2, "x"));
+}
+
+// What reached the system's event log: PostRecord beside the bundled
+// library, whose calls Wine's trace shows.
+struct EventLogCase {
+  const char* what;
+  std::string tail;
+  std::string source;
+  uint32_t type;
+  uint32_t event_id;
+  std::string text;  // in the ANSI code page
+};
+
+void PrintTo(const EventLogCase& c, std::ostream* os) { *os << c.what; }
+
+const EventLogCase kEventLogCases[] = {
+    {"warning, number 3", "Backup 3 W \"Disk nearly full\"", "Backup", 2, 3, "Disk nearly full"},
+    {"error, number 1", "Backup 1 s \"Disk full\"", "Backup", 1, 1, "Disk full"},
+    {"information, number 5", "Backup 5 Info Done", "Backup", 4, 5, "Done"},
+    {"number 2", "Backup 2 w x", "Backup", 2, 2, "x"},
+    {"number 4", "Backup 4 i x", "Backup", 4, 4, "x"},
+    {"empty text", "Backup 3 W \"\"", "Backup", 2, 3, ""},
+    {"bytes above 127", "\"Sauvegarde \xE9t\xE9\" 3 W \"Caf\xE9 No\xEBl \xC0\xFF\"",
+     "Sauvegarde \xE9t\xE9", 2, 3, "Caf\xE9 No\xEBl \xC0\xFF"},
+    {"quotes, a backslash and a tab", "Backup 3 W \"say \\\"hi\\\"\tC:\\dir\"", "Backup", 2, 3,
+     "say \"hi\"\tC:\\dir"},
+};
+
+class PostRecordEventLogTest : public testing::TestWithParam<EventLogCase> {};
+
+TEST_P(PostRecordEventLogTest, ReportsOneRecordAndDeregisters) {
+  const EventLogCase& c = GetParam();
+  harness::EventLogTrace trace;
+  if (!trace.unavailable().empty()) GTEST_SKIP() << trace.unavailable();
+  harness::Sandbox box("PostRecord", TestLibrary::kBundled);
+  harness::ProcessResult run = box.Run(c.tail);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.exit_code, 0u);
+  EXPECT_EQ(trace.CallsOf(run.process_id),
+            harness::OneRecordCalls(c.source, c.type, c.event_id,
+                                    harness::FromAnsiCodePage(c.text)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, PostRecordEventLogTest, testing::ValuesIn(kEventLogCases),
+                         harness::CaseName<EventLogCase>);
+
+TEST(PostRecordEventLog, RefusedValueReachesNoEventLog) {
+  harness::EventLogTrace trace;
+  if (!trace.unavailable().empty()) GTEST_SKIP() << trace.unavailable();
+  harness::Sandbox box("PostRecord", TestLibrary::kBundled);
+  harness::ProcessResult run = box.Run("Backup 9 W x");
+  EXPECT_EQ(run.out, harness::AsTextStream(kRangeMessage));
+  EXPECT_EQ(run.exit_code, 1u);
+  EXPECT_EQ(trace.CallsOf(run.process_id), std::vector<harness::EventLogCall>{});
+}
+
+TEST(PostRecordEventLog, DoubleByteTextInCodePage932) {
+  // Run alone with LC_ALL=ja_JP.UTF-8, like the splitting case above.  The
+  // source and text end in 0x95 0x5C, whose second byte is a backslash.
+  if (GetACP() != 932) GTEST_SKIP() << "ANSI code page is " << GetACP();
+  harness::EventLogTrace trace;
+  if (!trace.unavailable().empty()) GTEST_SKIP() << trace.unavailable();
+  harness::Sandbox box("PostRecord", TestLibrary::kBundled);
+  harness::ProcessResult run =
+      box.Run("\"\x93\xFA\x96\x7B\x95\x5C\" 4 I \"\x93\xFA\x96\x7B\x8C\xEA\x82\xCC\x95\x5C\"");
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.exit_code, 0u);
+  EXPECT_EQ(trace.CallsOf(run.process_id),
+            harness::OneRecordCalls("\x93\xFA\x96\x7B\x95\x5C", 4, 4,
+                                    u"\u65E5\u672C\u8A9E\u306E\u8868"));
 }
 
 TEST(PostRecordVersion, ResourceInUsEnglish) {

@@ -13,6 +13,12 @@
 #include "tests/harness/sandbox.h"
 #include "tools/sampler/expected_prompts.h"
 
+#ifdef _WIN32
+#include <windows.h>
+
+#include "tests/harness/event_log_trace.h"
+#endif
+
 namespace {
 
 using harness::Call;
@@ -205,6 +211,101 @@ TEST(SamplerOutput, DialogueThroughAPipeArrivesWhole) {
   EXPECT_EQ(run.exit_code, 0u);
   EXPECT_EQ(box.Calls(), Wrote("Backup", 3, 2, "Full"));
 }
+
+#ifdef _WIN32
+// What reached the system's event log: Sampler beside the bundled library,
+// whose calls Wine's trace shows.  Registering a source writes the prefix's
+// registry, so each source is removed again.
+class RegisteredSource {
+ public:
+  explicit RegisteredSource(std::string name) : name_(std::move(name)) {}
+  ~RegisteredSource() {
+    std::string key = "SYSTEM\\CurrentControlSet\\Services\\EventLog\\Application\\" + name_;
+    RegDeleteKeyA(HKEY_LOCAL_MACHINE, key.c_str());
+  }
+
+ private:
+  std::string name_;
+};
+
+// The source's name with this process's id, so that runs side by side
+// register names of their own.
+std::string Unique(const std::string& name) {
+  return name + std::to_string(GetCurrentProcessId());
+}
+
+struct EventLogCase {
+  const char* what;
+  std::string source;  // a single word
+  std::string number_and_severity;
+  uint32_t type;
+  uint32_t event_id;
+  std::string text;  // a single word, in the ANSI code page
+};
+
+void PrintTo(const EventLogCase& c, std::ostream* os) { *os << c.what; }
+
+const EventLogCase kEventLogCases[] = {
+    {"warning, number 3", "VantorBackup", "3 W", 2, 3, "DiskNearlyFull"},
+    {"error, number 1", "VantorBackup", "1 S", 1, 1, "DiskFull"},
+    {"information, number 5", "VantorBackup", "5 i", 4, 5, "Done"},
+    {"number 2", "VantorBackup", "2 w", 2, 2, "x"},
+    {"number 4", "VantorBackup", "4 I", 4, 4, "x"},
+    {"bytes above 127", "VantorSauvegarde\xE9t\xE9", "3 W", 2, 3, "Caf\xE9\xC0\xFF"},
+};
+
+void ExpectOneRecord(const std::string& source, const std::string& answers, uint32_t type,
+                     uint32_t event_id, const std::u16string& text) {
+  harness::EventLogTrace trace;
+  if (!trace.unavailable().empty()) GTEST_SKIP() << trace.unavailable();
+  RegisteredSource registered(source);
+  harness::Sandbox box("Sampler", TestLibrary::kBundled);
+  harness::RunOptions options;
+  options.input = source + "\n" + answers;
+  harness::ProcessResult run = box.Run("", options);
+  EXPECT_EQ(run.out, harness::AsTextStream(kOk));
+  EXPECT_EQ(run.exit_code, 0u);
+  EXPECT_EQ(trace.CallsOf(run.process_id), harness::OneRecordCalls(source, type, event_id, text));
+}
+
+class SamplerEventLogTest : public testing::TestWithParam<EventLogCase> {};
+
+TEST_P(SamplerEventLogTest, ReportsOneRecordAndDeregisters) {
+  const EventLogCase& c = GetParam();
+  ExpectOneRecord(Unique(c.source), c.number_and_severity + "\n" + c.text + "\n", c.type,
+                  c.event_id, harness::FromAnsiCodePage(c.text));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SamplerEventLogTest, testing::ValuesIn(kEventLogCases),
+                         [](const testing::TestParamInfo<EventLogCase>& info) {
+                           std::string name = std::to_string(info.index) + "_";
+                           for (const char* p = info.param.what; *p; ++p)
+                             name += isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+                           return name;
+                         });
+
+TEST(SamplerEventLog, DoubleByteTextInCodePage932) {
+  // Run alone with LC_ALL=ja_JP.UTF-8.  The text ends in 0x95 0x5C, whose
+  // second byte is a backslash.
+  if (GetACP() != 932) GTEST_SKIP() << "ANSI code page is " << GetACP();
+  ExpectOneRecord(Unique("\x93\xFA\x96\x7B"), "4 I\n\x93\xFA\x96\x7B\x8C\xEA\x82\xCC\x95\x5C\n", 4, 4,
+                  u"\u65E5\u672C\u8A9E\u306E\u8868");
+}
+
+TEST(SamplerEventLog, RefusedAnswerReachesNoEventLog) {
+  harness::EventLogTrace trace;
+  if (!trace.unavailable().empty()) GTEST_SKIP() << trace.unavailable();
+  std::string source = Unique("VantorRefused");
+  RegisteredSource registered(source);
+  harness::Sandbox box("Sampler", TestLibrary::kBundled);
+  harness::RunOptions options;
+  options.input = source + " 9 W x\n";
+  harness::ProcessResult run = box.Run("", options);
+  EXPECT_EQ(run.out, harness::AsTextStream(kAtNumber + kRangeMessage));
+  EXPECT_EQ(run.exit_code, 1u);
+  EXPECT_EQ(trace.CallsOf(run.process_id), std::vector<harness::EventLogCall>{});
+}
+#endif
 
 #ifndef _WIN32
 TEST(SamplerOutput, UnwritableOutputChangesNothing) {
