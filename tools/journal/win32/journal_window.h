@@ -42,8 +42,14 @@ class JournalWindow : public journal::JournalView {
   bool MovesFocusOutOfMultiLineText(const MSG& message);
   void CreateControls();
   HWND CreateControl(const journal::ControlSpec& design, int id);
+  RECT PlaceOf(const journal::ControlSpec& design) const;
   void SizeToCaption(HWND control);
-  void FitDropDownHeight(HWND control, int height);
+  void FitDropDownHeight(HWND control, const journal::ControlSpec& design);
+  void MakeFonts();
+  void DeleteFonts(HFONT default_font, HFONT status_font) const;
+  int WindowDpi() const;
+  void FitFrame(const RECT* suggested);
+  void ChangeDpi(int dpi_x, int dpi_y, const RECT* suggested);
   void StartUp();
   void OnClick(HWND button);
   [[noreturn]] void ReportAndEnd(const journal::RunTimeError& error);
@@ -56,6 +62,8 @@ class JournalWindow : public journal::JournalView {
   journal::Journal journal_;
   const journal::FormSpec& form_;
   HWND window_ = nullptr;
+  HFONT stock_font_ = nullptr;  // the system's default font, made for stock_dpi_
+  int stock_dpi_ = 96;
   HFONT default_font_ = nullptr;
   HFONT status_font_ = nullptr;
   HWND focus_before_deactivation_ = nullptr;
