@@ -35,6 +35,10 @@ class JournalWindow : public journal::JournalView {
   void ShowWarning(std::u16string_view text) override;
   void StatusUpdate(std::u16string_view text) override;
 
+  // The window, and one of its controls by its name in the layout table.
+  HWND window() const { return window_; }
+  HWND Control(std::string_view name) const;
+
  private:
   static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
   LRESULT Handle(UINT message, WPARAM wparam, LPARAM lparam);
@@ -54,7 +58,6 @@ class JournalWindow : public journal::JournalView {
   void OnClick(HWND button);
   [[noreturn]] void ReportAndEnd(const journal::RunTimeError& error);
 
-  HWND Control(std::string_view name) const;
   std::u16string TextOf(HWND control) const;
   int SelectionOf(HWND control) const;
 
