@@ -36,9 +36,7 @@ std::wstring FromAnsi(const std::string& text) {
 JournalWindow::JournalWindow(HINSTANCE instance, journal::LibraryRoutines& library)
     : instance_(instance), journal_(*this, library), form_(journal::JournalForm()) {}
 
-JournalWindow::~JournalWindow() {
-  if (status_font_) DeleteObject(status_font_);
-}
+JournalWindow::~JournalWindow() { DeleteFonts(default_font_, status_font_); }
 
 bool JournalWindow::Open(int show) {
   WNDCLASSEXW window_class = {};
@@ -55,14 +53,9 @@ bool JournalWindow::Open(int show) {
   dpi_x_ = GetDeviceCaps(screen, LOGPIXELSX);
   dpi_y_ = GetDeviceCaps(screen, LOGPIXELSY);
   ReleaseDC(nullptr, screen);
-
-  default_font_ = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
-  const journal::FontSpec& font = form_.status_font;
-  status_font_ = CreateFontW(-static_cast<int>(std::lround(font.points * dpi_y_ / 72.0)), 0, 0, 0,
-                             font.bold ? FW_BOLD : FW_NORMAL, FALSE, FALSE, FALSE,
-                             DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
-                             DEFAULT_QUALITY, DEFAULT_PITCH | FF_SWISS,
-                             Wide(font.family).c_str());
+  stock_dpi_ = dpi_y_;
+  stock_font_ = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+  MakeFonts();
 
   // The layout's width and height are those of the client area, with the
   // frame around it: an outer height of 3780 twips would leave a client
@@ -79,6 +72,15 @@ bool JournalWindow::Open(int show) {
                             frame.bottom - frame.top, nullptr, nullptr, instance_, this);
   if (!window_) return false;
 
+  // A window of a program aware of each monitor's scaling takes the
+  // scaling of the monitor it opens on, which need not be the screen's.
+  int dpi = WindowDpi();
+  if (dpi != dpi_y_) {
+    dpi_x_ = dpi_y_ = dpi;
+    DeleteFonts(default_font_, status_font_);
+    MakeFonts();
+    FitFrame(nullptr);
+  }
   CreateControls();
   StartUp();
   focus_before_deactivation_ = Control("CreateSource");
@@ -127,15 +129,9 @@ void JournalWindow::CreateControls() {
 }
 
 HWND JournalWindow::CreateControl(const ControlSpec& design, int id) {
-  int x = journal::TwipsToPixels(design.rect.left, dpi_x_);
-  int y = journal::TwipsToPixels(design.rect.top, dpi_y_);
-  int width = journal::TwipsToPixels(design.rect.width, dpi_x_);
-  int height = journal::TwipsToPixels(design.rect.height, dpi_y_);
-
   const wchar_t* window_class = L"STATIC";
   DWORD style = WS_CHILD | WS_VISIBLE;
   DWORD ex_style = 0;
-  int created_height = height;
   switch (design.kind) {
     case ControlKind::kLabel:
       style |= SS_LEFT | SS_NOPREFIX;
@@ -159,19 +155,108 @@ HWND JournalWindow::CreateControl(const ControlSpec& design, int id) {
     case ControlKind::kDropDownList:
       window_class = L"COMBOBOX";
       style |= WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST;
-      created_height = height * (1 + kDroppedListItems);
       break;
   }
   if (design.bordered) style |= WS_BORDER;
 
-  HWND control = CreateWindowExW(ex_style, window_class, Wide(design.caption).c_str(), style, x, y,
-                                 width, created_height, window_, reinterpret_cast<HMENU>(
+  RECT place = PlaceOf(design);
+  HWND control = CreateWindowExW(ex_style, window_class, Wide(design.caption).c_str(), style,
+                                 place.left, place.top, place.right - place.left,
+                                 place.bottom - place.top, window_, reinterpret_cast<HMENU>(
                                      static_cast<INT_PTR>(id)), instance_, nullptr);
   SendMessageW(control, WM_SETFONT,
                reinterpret_cast<WPARAM>(design.status_font ? status_font_ : default_font_), FALSE);
   if (design.sizes_to_caption) SizeToCaption(control);
-  if (design.kind == ControlKind::kDropDownList) FitDropDownHeight(control, height);
+  if (design.kind == ControlKind::kDropDownList) FitDropDownHeight(control, design);
   return control;
+}
+
+// A control's rectangle in pixels at the window's DPI; a drop-down list's
+// includes the room for its opened list.
+RECT JournalWindow::PlaceOf(const ControlSpec& design) const {
+  int x = journal::TwipsToPixels(design.rect.left, dpi_x_);
+  int y = journal::TwipsToPixels(design.rect.top, dpi_y_);
+  int width = journal::TwipsToPixels(design.rect.width, dpi_x_);
+  int height = journal::TwipsToPixels(design.rect.height, dpi_y_);
+  if (design.kind == ControlKind::kDropDownList) height *= 1 + kDroppedListItems;
+  return {x, y, x + width, y + height};
+}
+
+// The default font is the system's, made for the screen's DPI; the status
+// font is made from its points.  Both are made again for another DPI; the
+// fonts they replace are deleted once no control uses them.
+void JournalWindow::MakeFonts() {
+  default_font_ = stock_font_;
+  if (dpi_y_ != stock_dpi_) {
+    LOGFONTW scaled;
+    if (GetObjectW(stock_font_, sizeof scaled, &scaled) == sizeof scaled) {
+      scaled.lfHeight = MulDiv(scaled.lfHeight, dpi_y_, stock_dpi_);
+      if (HFONT font = CreateFontIndirectW(&scaled)) default_font_ = font;
+    }
+  }
+  const journal::FontSpec& font = form_.status_font;
+  status_font_ = CreateFontW(-static_cast<int>(std::lround(font.points * dpi_y_ / 72.0)), 0, 0, 0,
+                             font.bold ? FW_BOLD : FW_NORMAL, FALSE, FALSE, FALSE,
+                             DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+                             DEFAULT_QUALITY, DEFAULT_PITCH | FF_SWISS,
+                             Wide(font.family).c_str());
+}
+
+void JournalWindow::DeleteFonts(HFONT default_font, HFONT status_font) const {
+  if (default_font && default_font != stock_font_) DeleteObject(default_font);
+  if (status_font) DeleteObject(status_font);
+}
+
+// The window's DPI where the system can say (Windows 10 1607 and later),
+// else the screen's.
+int JournalWindow::WindowDpi() const {
+  using GetDpiForWindowFunction = UINT(WINAPI*)(HWND);
+  auto get_dpi = reinterpret_cast<GetDpiForWindowFunction>(reinterpret_cast<void (*)()>(
+      GetProcAddress(GetModuleHandleW(L"user32.dll"), "GetDpiForWindow")));
+  UINT dpi = get_dpi ? get_dpi(window_) : 0;
+  return dpi ? static_cast<int>(dpi) : dpi_y_;
+}
+
+// Gives the client area the layout's size at the window's DPI.  The frame
+// is measured rather than computed: how much of it the system scales
+// depends on the kind of DPI awareness it granted.
+void JournalWindow::FitFrame(const RECT* suggested) {
+  constexpr UINT kFlags = SWP_NOZORDER | SWP_NOACTIVATE;
+  if (suggested)
+    SetWindowPos(window_, nullptr, suggested->left, suggested->top,
+                 suggested->right - suggested->left, suggested->bottom - suggested->top, kFlags);
+  RECT outer, client;
+  GetWindowRect(window_, &outer);
+  GetClientRect(window_, &client);
+  int width = journal::TwipsToPixels(form_.outer.width, dpi_x_);
+  int height = journal::TwipsToPixels(form_.outer.height, dpi_y_);
+  SetWindowPos(window_, nullptr, outer.left, outer.top,
+               outer.right - outer.left - client.right + width,
+               outer.bottom - outer.top - client.bottom + height, kFlags);
+}
+
+// The window moved to a monitor of another scaling, or the scaling
+// changed: everything is laid out again from the table at the new DPI.
+void JournalWindow::ChangeDpi(int dpi_x, int dpi_y, const RECT* suggested) {
+  dpi_x_ = dpi_x;
+  dpi_y_ = dpi_y;
+  HFONT old_default = default_font_, old_status = status_font_;
+  MakeFonts();
+  FitFrame(suggested);
+  for (size_t i = 0; i < controls_.size(); ++i) {
+    const ControlSpec& design = form_.controls[i];
+    HWND control = controls_[i];
+    SendMessageW(control, WM_SETFONT,
+                 reinterpret_cast<WPARAM>(design.status_font ? status_font_ : default_font_),
+                 FALSE);
+    RECT place = PlaceOf(design);
+    SetWindowPos(control, nullptr, place.left, place.top, place.right - place.left,
+                 place.bottom - place.top, SWP_NOZORDER | SWP_NOACTIVATE);
+    if (design.sizes_to_caption) SizeToCaption(control);
+    if (design.kind == ControlKind::kDropDownList) FitDropDownHeight(control, design);
+  }
+  DeleteFonts(old_default, old_status);
+  RedrawWindow(window_, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
 }
 
 void JournalWindow::SizeToCaption(HWND control) {
@@ -189,15 +274,21 @@ void JournalWindow::SizeToCaption(HWND control) {
 }
 
 // A closed drop-down list is as tall as its field and frame; the field's
-// height is what makes it the layout's height.
-void JournalWindow::FitDropDownHeight(HWND control, int height) {
-  RECT rect;
-  GetWindowRect(control, &rect);
-  int difference = height - (rect.bottom - rect.top);
-  if (difference == 0) return;
+// height is what makes it the layout's height.  Wine reports a field two
+// pixels taller than it was set to, so the height is measured again after
+// each setting and set once more from the value given, not the one read.
+void JournalWindow::FitDropDownHeight(HWND control, const ControlSpec& design) {
+  int height = journal::TwipsToPixels(design.rect.height, dpi_y_);
   LRESULT field = SendMessageW(control, CB_GETITEMHEIGHT, static_cast<WPARAM>(-1), 0);
   if (field == CB_ERR) return;
-  SendMessageW(control, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), field + difference);
+  for (int round = 0; round < 2; ++round) {
+    RECT rect;
+    GetWindowRect(control, &rect);
+    int difference = height - (rect.bottom - rect.top);
+    if (difference == 0) return;
+    field += difference;
+    SendMessageW(control, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), field);
+  }
 }
 
 void JournalWindow::StartUp() {
@@ -240,6 +331,9 @@ LRESULT JournalWindow::Handle(UINT message, WPARAM wparam, LPARAM lparam) {
       } else if (focus_before_deactivation_) {
         SetFocus(focus_before_deactivation_);
       }
+      return 0;
+    case WM_DPICHANGED:
+      ChangeDpi(LOWORD(wparam), HIWORD(wparam), reinterpret_cast<const RECT*>(lparam));
       return 0;
     case WM_DESTROY:
       PostQuitMessage(0);

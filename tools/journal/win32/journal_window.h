@@ -35,6 +35,10 @@ class JournalWindow : public journal::JournalView {
   void ShowWarning(std::u16string_view text) override;
   void StatusUpdate(std::u16string_view text) override;
 
+  // The window, and one of its controls by its name in the layout table.
+  HWND window() const { return window_; }
+  HWND Control(std::string_view name) const;
+
  private:
   static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
   LRESULT Handle(UINT message, WPARAM wparam, LPARAM lparam);
@@ -42,13 +46,18 @@ class JournalWindow : public journal::JournalView {
   bool MovesFocusOutOfMultiLineText(const MSG& message);
   void CreateControls();
   HWND CreateControl(const journal::ControlSpec& design, int id);
+  RECT PlaceOf(const journal::ControlSpec& design) const;
   void SizeToCaption(HWND control);
-  void FitDropDownHeight(HWND control, int height);
+  void FitDropDownHeight(HWND control, const journal::ControlSpec& design);
+  void MakeFonts();
+  void DeleteFonts(HFONT default_font, HFONT status_font) const;
+  int WindowDpi() const;
+  void FitFrame(const RECT* suggested);
+  void ChangeDpi(int dpi_x, int dpi_y, const RECT* suggested);
   void StartUp();
   void OnClick(HWND button);
   [[noreturn]] void ReportAndEnd(const journal::RunTimeError& error);
 
-  HWND Control(std::string_view name) const;
   std::u16string TextOf(HWND control) const;
   int SelectionOf(HWND control) const;
 
@@ -56,6 +65,8 @@ class JournalWindow : public journal::JournalView {
   journal::Journal journal_;
   const journal::FormSpec& form_;
   HWND window_ = nullptr;
+  HFONT stock_font_ = nullptr;  // the system's default font, made for stock_dpi_
+  int stock_dpi_ = 96;
   HFONT default_font_ = nullptr;
   HFONT status_font_ = nullptr;
   HWND focus_before_deactivation_ = nullptr;

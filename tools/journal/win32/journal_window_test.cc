@@ -622,6 +622,93 @@ TEST_F(JournalWindowTest, StatusLineIsInBoldMsSansSerif) {
   DeleteObject(status_font);
 }
 
+// ---------------------------------------------------------------------------
+// At 144 DPI (150 %), on a display of its own: a twip is a tenth of a
+// pixel there, and every place, size and font is half as large again as at
+// 96 DPI.
+
+HFONT BoldMsSansSerif(int pixels) {
+  return CreateFontW(-pixels, 0, 0, 0, FW_BOLD, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+                     OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                     DEFAULT_PITCH | FF_SWISS, L"MS Sans Serif");
+}
+
+TEST_F(JournalWindowTest, At144DpiEveryPlaceAndTheStatusFontAreInProportion) {
+  ASSERT_EQ(Dpi(LOGPIXELSX), 144) << "runs on the display at 144 DPI";
+  ASSERT_EQ(Dpi(LOGPIXELSY), 144) << "runs on the display at 144 DPI";
+  RunningJournal journal(sandbox_);
+
+  RECT outer, client;
+  GetWindowRect(journal.window(), &outer);
+  GetClientRect(journal.window(), &client);
+  EXPECT_EQ(outer.left, 110);  // 1095 twips
+  EXPECT_EQ(outer.top, 152);   // 1515 twips
+  EXPECT_EQ(client.right, 672);
+  EXPECT_EQ(client.bottom, 378);
+
+  // The layout's twips, each rounded to the nearest whole pixel.
+  struct Expected {
+    const char* name;
+    HWND control;
+    Twips rect;
+  };
+  const Expected controls[] = {
+      {"SourceName", journal.source_name, {2580, 180, 2420, 290}},
+      {"CreateSource", journal.create_source, {5040, 180, 1340, 320}},
+      {"EventID", journal.event_id, {2580, 540, 1220, 300}},
+      {"EventLevel", journal.event_level, {2580, 960, 2180, 300}},
+      {"EventDesc", journal.event_desc, {660, 1740, 5600, 920}},
+      {"PostRecord", journal.post_record, {660, 2760, 1640, 320}},
+      {"Command3", journal.exit, {4680, 2760, 1640, 320}},
+      {"StatusBar", journal.status_bar, {780, 3300, 5660, 320}},
+  };
+  for (const Expected& e : controls) {
+    SCOPED_TRACE(e.name);
+    EXPECT_EQ(AsTwips(InClientArea(e.control)), e.rect);
+  }
+
+  // Labels: their corners, and the size of their caption in the system's
+  // font for 144 DPI.
+  struct Label {
+    const wchar_t* caption;
+    Twips corner;
+  };
+  const Label labels[] = {{L"Event Source Name", {900, 240, 0, 0}},
+                          {L"Event ID No", {900, 600, 0, 0}},
+                          {L"Severity", {900, 960, 0, 0}},
+                          {L"Event Description", {900, 1440, 0, 0}},
+                          {L"Status:", {180, 3360, 0, 0}}};
+  HDC dc = GetDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
+  for (const Label& l : labels) {
+    SCOPED_TRACE(testing::Message() << std::string(l.caption, l.caption + wcslen(l.caption)));
+    HWND label = journal.Label(l.caption);
+    ASSERT_TRUE(label);
+    SIZE extent;
+    GetTextExtentPoint32W(dc, l.caption, static_cast<int>(wcslen(l.caption)), &extent);
+    Twips t = AsTwips(InClientArea(label));
+    EXPECT_EQ((Twips{t.left, t.top, 0, 0}), l.corner);
+    EXPECT_EQ(t.width, extent.cx * 10);
+    EXPECT_EQ(t.height, extent.cy * 10);
+  }
+  SelectObject(dc, old);
+  ReleaseDC(nullptr, dc);
+
+  // 9.75 points at 144 DPI are 19.5 pixels, made 20: of the heights near
+  // it, and the 13 pixels it has at 96 DPI, only that one draws "Ready" as
+  // the screen shows it.
+  std::vector<int> matching;
+  for (int pixels : {13, 19, 20, 21}) {
+    HFONT font = BoldMsSansSerif(pixels);
+    size_t unlike = 0;
+    WaitUntil([&] { return (unlike = PixelsUnlike(journal.status_bar, font)) == 0; },
+              pixels == 20 ? 3000 : 0);
+    if (unlike == 0) matching.push_back(pixels);
+    DeleteObject(font);
+  }
+  EXPECT_EQ(matching, std::vector<int>{20});
+}
+
 TEST_F(JournalWindowTest, StartsWithFilledListsReadyAndTheFocusOnCreateSource) {
   RunningJournal journal(sandbox_);
   EXPECT_EQ(Items(journal.event_id), (std::vector<std::wstring>{L"1", L"2", L"3", L"4", L"5"}));
