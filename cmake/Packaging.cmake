@@ -6,19 +6,65 @@
 
 set(vantor_package vantor-tools)
 
-# The README goes with the tools; a Windows user finds it at the top of the
-# archive rather than in a Unix-style doc folder.
+# The README goes with the tools, with the pictures it shows beside it; a
+# Windows user finds it at the top of the archive rather than in a Unix-style
+# doc folder.
+file(GLOB vantor_readme_pictures ${PROJECT_SOURCE_DIR}/docs/*.png)
 if(WIN32)
   install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION . COMPONENT tools)
+  install(FILES ${vantor_readme_pictures} DESTINATION docs COMPONENT tools)
 else()
   install(FILES ${PROJECT_SOURCE_DIR}/README.md
           DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/${vantor_package} COMPONENT tools)
+  install(FILES ${vantor_readme_pictures}
+          DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/${vantor_package}/docs COMPONENT tools)
 endif()
+
+# --- Licence and Debian doc files -------------------------------------------
+# Windows: the licence as LICENSE.txt at the top of the archive.  Linux: each
+# package's doc folder holds its copyright (Debian's machine-readable format,
+# the licence text taken from LICENSE) and changelog.gz, compressed the way
+# Debian wants it (gzip -9n: no name or time stamp inside).
+set(CPACK_PACKAGE_CONTACT "Vantor tools maintainers <maintainers@vantor-tools.example>")
+if(WIN32)
+  install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION . RENAME LICENSE.txt COMPONENT tools)
+else()
+  file(READ ${PROJECT_SOURCE_DIR}/LICENSE vantor_license)
+  string(FIND "${vantor_license}" "Permission is hereby granted" vantor_grant)
+  string(SUBSTRING "${vantor_license}" ${vantor_grant} -1 vantor_license)
+  string(STRIP "${vantor_license}" vantor_license)
+  # A field's continuation lines start with a blank; an empty line is " .".
+  string(REPLACE "\n" "\n " vantor_license_text " ${vantor_license}")
+  string(REPLACE "\n \n" "\n .\n" vantor_license_text "${vantor_license_text}")
+  configure_file(${PROJECT_SOURCE_DIR}/cmake/debian/copyright.in
+                 ${CMAKE_BINARY_DIR}/debian/copyright @ONLY)
+
+  find_program(VANTOR_GZIP gzip REQUIRED)
+  add_custom_command(
+    OUTPUT ${CMAKE_BINARY_DIR}/debian/changelog.gz
+    COMMAND ${VANTOR_GZIP} -9n -c ${PROJECT_SOURCE_DIR}/cmake/debian/changelog
+            > ${CMAKE_BINARY_DIR}/debian/changelog.gz
+    DEPENDS ${PROJECT_SOURCE_DIR}/cmake/debian/changelog VERBATIM)
+  add_custom_target(vantor_debian_changelog ALL DEPENDS ${CMAKE_BINARY_DIR}/debian/changelog.gz)
+
+  set(vantor_doc_components tools)
+  if(TARGET journal)
+    list(APPEND vantor_doc_components journal)
+  endif()
+  foreach(component IN LISTS vantor_doc_components)
+    set(doc_folder ${vantor_package})
+    if(component STREQUAL journal)
+      set(doc_folder vantor-journal)
+    endif()
+    install(FILES ${CMAKE_BINARY_DIR}/debian/copyright ${CMAKE_BINARY_DIR}/debian/changelog.gz
+            DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/${doc_folder} COMPONENT ${component})
+  endforeach()
+endif()
+# --- end of licence and Debian doc files ------------------------------------
 
 set(CPACK_PACKAGE_NAME ${vantor_package})
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "Vantor")
-set(CPACK_PACKAGE_CONTACT "Vantor tools maintainers")
 # No package-wide summary: each Debian package takes the first line of its
 # component's description as its own.
 set(CPACK_STRIP_FILES ON)

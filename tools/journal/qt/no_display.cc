@@ -1,0 +1,76 @@
+#include "tools/journal/qt/no_display.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QtGlobal>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+// A value from the environment, shown on one line whatever it holds.
+std::string Printable(const char *value)
+{
+    std::string shown;
+    for (const char *p = value; *p; ++p) {
+        const unsigned char c = static_cast<unsigned char>(*p);
+        shown += (c < 0x20 || c == 0x7f) ? '?' : *p;
+    }
+    return shown;
+}
+
+struct HeldMessage {
+    QtMsgType type;
+    QByteArray file, function, category;
+    int line;
+    QString text;
+};
+
+std::vector<HeldMessage> &Held()
+{
+    static std::vector<HeldMessage> held;
+    return held;
+}
+
+void HoldMessage(QtMsgType type, const QMessageLogContext &context, const QString &text)
+{
+    if (type == QtFatalMsg) {
+        const std::string line = NoDisplayMessage(std::getenv("DISPLAY"));
+        std::fputs(line.c_str(), stderr);
+        std::fflush(stderr);
+        // Nothing of the program has started that would need to end cleanly.
+        std::_Exit(kNoDisplayExitCode);
+    }
+    Held().push_back({type, QByteArray(context.file), QByteArray(context.function),
+                      QByteArray(context.category), context.line, text});
+}
+
+} // namespace
+
+std::string NoDisplayMessage(const char *display)
+{
+    std::string line = "journal: no display to open the window on";
+    if (display && *display)
+        line += " (cannot open DISPLAY=" + Printable(display) + ")";
+    else
+        line += " (DISPLAY is not set)";
+    return line + "\n";
+}
+
+NoDisplayGuard::NoDisplayGuard()
+{
+    qInstallMessageHandler(HoldMessage);
+}
+
+NoDisplayGuard::~NoDisplayGuard()
+{
+    qInstallMessageHandler(nullptr);
+    for (const HeldMessage &m : Held()) {
+        const QMessageLogContext context(m.file.isNull() ? nullptr : m.file.constData(), m.line,
+                                         m.function.isNull() ? nullptr : m.function.constData(),
+                                         m.category.isNull() ? nullptr : m.category.constData());
+        qt_message_output(m.type, context, m.text);
+    }
+    Held().clear();
+}
