@@ -1,0 +1,63 @@
+# How the shipped programs and the library are linked so that they start
+# fast and stay small: without exceptions, with only the pieces of the C++
+# runtime they use (platform/lean_runtime.cc supplies the rest), and with
+# that runtime linked in rather than loaded as a shared library.
+#
+# vantor_lean_programs(TARGET...) treats each target and every static
+# library of this project that it links, however indirectly.  The tests link
+# the same static libraries: they keep the full runtime of their own.
+# Sanitizer builds are left as they are, since the sanitizers bring their
+# own allocator and runtime.
+
+# The static libraries of this project that `target` links, recursively.
+function(vantor_project_static_libraries out target)
+  set(found ${${out}})
+  get_target_property(libs ${target} LINK_LIBRARIES)
+  if(NOT libs)
+    set(libs)
+  endif()
+  foreach(lib IN LISTS libs)
+    if(NOT TARGET ${lib} OR lib IN_LIST found)
+      continue()
+    endif()
+    get_target_property(imported ${lib} IMPORTED)
+    get_target_property(type ${lib} TYPE)
+    if(imported OR NOT type STREQUAL "STATIC_LIBRARY")
+      continue()
+    endif()
+    list(APPEND found ${lib})
+    vantor_project_static_libraries(found ${lib})
+  endforeach()
+  set(${out} ${found} PARENT_SCOPE)
+endfunction()
+
+function(vantor_lean_programs)
+  if(CMAKE_CXX_FLAGS MATCHES "-fsanitize=")
+    return()
+  endif()
+  if(NOT TARGET vantor_lean_runtime)
+    add_library(vantor_lean_runtime OBJECT ${PROJECT_SOURCE_DIR}/platform/lean_runtime.cc)
+    set_target_properties(vantor_lean_runtime PROPERTIES POSITION_INDEPENDENT_CODE ON)
+  endif()
+  # No unwind tables either: nothing is unwound, and on Windows they would
+  # keep every function alive against --gc-sections.  A section for each
+  # function and object, so that the linker drops those nothing calls.  One
+  # thread, so a function's static needs no lock.
+  set(lean_options -fno-exceptions -fno-asynchronous-unwind-tables
+                   -ffunction-sections -fdata-sections -fno-threadsafe-statics)
+  target_compile_options(vantor_lean_runtime PRIVATE ${lean_options})
+
+  set(libraries)
+  foreach(target IN LISTS ARGN)
+    if(NOT TARGET ${target})
+      continue()
+    endif()
+    vantor_project_static_libraries(libraries ${target})
+    target_compile_options(${target} PRIVATE ${lean_options})
+    target_sources(${target} PRIVATE $<TARGET_OBJECTS:vantor_lean_runtime>)
+    target_link_options(${target} PRIVATE -static-libstdc++ -static-libgcc -Wl,--gc-sections)
+  endforeach()
+  foreach(lib IN LISTS libraries)
+    target_compile_options(${lib} PRIVATE ${lean_options})
+  endforeach()
+endfunction()
