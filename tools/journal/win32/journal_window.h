@@ -34,6 +34,7 @@ class JournalWindow : public journal::JournalView {
 
   void ShowWarning(std::u16string_view text) override;
   void StatusUpdate(std::u16string_view text) override;
+  [[noreturn]] void EndWithRunTimeError(const journal::RunTimeError& error) override;
 
  private:
   static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
@@ -46,7 +47,6 @@ class JournalWindow : public journal::JournalView {
   void FitDropDownHeight(HWND control, int height);
   void StartUp();
   void OnClick(HWND button);
-  [[noreturn]] void ReportAndEnd(const journal::RunTimeError& error);
 
   HWND Control(std::string_view name) const;
   std::u16string TextOf(HWND control) const;
