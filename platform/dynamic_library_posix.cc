@@ -1,9 +1,16 @@
 #include "platform/dynamic_library.h"
 
 #include <dlfcn.h>
+#include <limits.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <cstring>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 namespace platform {
 
@@ -18,10 +25,45 @@ std::string NativeLibraryName(const char* file_name) {
   return "lib" + stem + ".so";
 }
 
+namespace {
+
+// The folder lib beside the program's own folder: where an installed tree,
+// and the build, keep the bundled library.  Empty when it cannot be told.
+std::string BundledLibraryFolder() {
+  char path[PATH_MAX];
+  ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+  if (n <= 0) return std::string();
+  std::string program(path, static_cast<size_t>(n));
+  size_t slash = program.rfind('/');
+  if (slash == std::string::npos) return std::string();
+  return program.substr(0, slash) + "/../lib";
+}
+
+}  // namespace
+
 LibraryHandle OpenLibrary(const char* file_name) {
-  // A bare name: dlopen searches LD_LIBRARY_PATH, the program's RUNPATH and
-  // the system folders, and never the current directory.
-  return dlopen(NativeLibraryName(file_name).c_str(), RTLD_NOW | RTLD_LOCAL);
+  // The folders of LD_LIBRARY_PATH, then the bundled library's, then the
+  // system's.  The programs carry no RUNPATH for this: the loader would
+  // search its folder for the C library too, at every start.  An empty entry
+  // of LD_LIBRARY_PATH, which would mean the current directory, is skipped.
+  constexpr int kFlags = RTLD_NOW | RTLD_LOCAL;
+  std::string name = NativeLibraryName(file_name);
+  std::vector<std::string> folders;
+  if (const char* paths = getenv("LD_LIBRARY_PATH")) {
+    std::string_view rest = paths;
+    while (!rest.empty()) {
+      size_t colon = std::min(rest.find(':'), rest.size());
+      if (colon > 0) folders.emplace_back(rest.substr(0, colon));
+      rest.remove_prefix(std::min(colon + 1, rest.size()));
+    }
+  }
+  if (std::string bundled = BundledLibraryFolder(); !bundled.empty())
+    folders.push_back(std::move(bundled));
+  for (const std::string& folder : folders) {
+    if (LibraryHandle library = dlopen((folder + "/" + name).c_str(), kFlags)) return library;
+  }
+  // A bare name: the system folders.
+  return dlopen(name.c_str(), kFlags);
 }
 
 void* FindExport(LibraryHandle library, const char* name) {
