@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 #include <limits.h>
+#include <sys/auxv.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -27,13 +28,21 @@ std::string NativeLibraryName(const char* file_name) {
 
 namespace {
 
+// The program's own file, links resolved.  The name it was started by,
+// resolved, is the same file and costs far less to find than asking /proc.
+std::string ProgramFile() {
+  char path[PATH_MAX];
+  auto started_as = reinterpret_cast<const char*>(getauxval(AT_EXECFN));
+  if (started_as && realpath(started_as, path)) return path;
+  ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+  if (n <= 0) return std::string();
+  return std::string(path, static_cast<size_t>(n));
+}
+
 // The folder lib beside the program's own folder: where an installed tree,
 // and the build, keep the bundled library.  Empty when it cannot be told.
 std::string BundledLibraryFolder() {
-  char path[PATH_MAX];
-  ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-  if (n <= 0) return std::string();
-  std::string program(path, static_cast<size_t>(n));
+  std::string program = ProgramFile();
   size_t slash = program.rfind('/');
   if (slash == std::string::npos) return std::string();
   return program.substr(0, slash) + "/../lib";
