@@ -4,7 +4,8 @@
 # that runtime linked in rather than loaded as a shared library.
 #
 # vantor_lean_programs(TARGET...) treats each target and every static
-# library of this project that it links, however indirectly.  The tests link
+# library of this project that it links, however indirectly; it is called
+# once, with every such target.  The tests link
 # the same static libraries: they keep the full runtime of their own.
 # Sanitizer builds are left as they are, since the sanitizers bring their
 # own allocator and runtime.
@@ -41,23 +42,34 @@ function(vantor_lean_programs)
   endif()
   # No unwind tables either: nothing is unwound, and on Windows they would
   # keep every function alive against --gc-sections.  A section for each
-  # function and object, so that the linker drops those nothing calls.  One
-  # thread, so a function's static needs no lock.
+  # function and object, so that the linker drops those nothing calls.
   set(lean_options -fno-exceptions -fno-asynchronous-unwind-tables
-                   -ffunction-sections -fdata-sections -fno-threadsafe-statics)
+                   -ffunction-sections -fdata-sections)
   target_compile_options(vantor_lean_runtime PRIVATE ${lean_options})
 
-  set(libraries)
+  # A program runs one thread, so a function's static needs no lock there;
+  # the library may be called from any thread of its host, so it keeps them.
+  set(program_libraries)
+  set(library_libraries)
   foreach(target IN LISTS ARGN)
     if(NOT TARGET ${target})
       continue()
     endif()
-    vantor_project_static_libraries(libraries ${target})
-    target_compile_options(${target} PRIVATE ${lean_options})
+    get_target_property(type ${target} TYPE)
+    if(type STREQUAL "EXECUTABLE")
+      vantor_project_static_libraries(program_libraries ${target})
+      target_compile_options(${target} PRIVATE ${lean_options} -fno-threadsafe-statics)
+    else()
+      vantor_project_static_libraries(library_libraries ${target})
+      target_compile_options(${target} PRIVATE ${lean_options})
+    endif()
     target_sources(${target} PRIVATE $<TARGET_OBJECTS:vantor_lean_runtime>)
     target_link_options(${target} PRIVATE -static-libstdc++ -static-libgcc -Wl,--gc-sections)
   endforeach()
-  foreach(lib IN LISTS libraries)
+  foreach(lib IN LISTS program_libraries library_libraries)
     target_compile_options(${lib} PRIVATE ${lean_options})
+    if(lib IN_LIST program_libraries AND NOT lib IN_LIST library_libraries)
+      target_compile_options(${lib} PRIVATE -fno-threadsafe-statics)
+    endif()
   endforeach()
 endfunction()
