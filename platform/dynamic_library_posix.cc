@@ -29,11 +29,13 @@ std::string NativeLibraryName(const char* file_name) {
 namespace {
 
 // The program's own file, links resolved.  The name it was started by,
-// resolved, is the same file and costs far less to find than asking /proc.
+// resolved, is the same file and costs far less to find than asking /proc;
+// but a program that runs with more rights than its caller takes nothing
+// from the caller's choice of name.
 std::string ProgramFile() {
   char path[PATH_MAX];
   auto started_as = reinterpret_cast<const char*>(getauxval(AT_EXECFN));
-  if (started_as && realpath(started_as, path)) return path;
+  if (getauxval(AT_SECURE) == 0 && started_as && realpath(started_as, path)) return path;
   ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
   if (n <= 0) return std::string();
   return std::string(path, static_cast<size_t>(n));
@@ -58,7 +60,7 @@ LibraryHandle OpenLibrary(const char* file_name) {
   constexpr int kFlags = RTLD_NOW | RTLD_LOCAL;
   std::string name = NativeLibraryName(file_name);
   std::vector<std::string> folders;
-  if (const char* paths = getenv("LD_LIBRARY_PATH")) {
+  if (const char* paths = secure_getenv("LD_LIBRARY_PATH")) {
     std::string_view rest = paths;
     while (!rest.empty()) {
       size_t colon = std::min(rest.find(':'), rest.size());
