@@ -42,9 +42,10 @@ function(vantor_lean_programs)
   endif()
   # No unwind tables either: nothing is unwound, and on Windows they would
   # keep every function alive against --gc-sections.  A section for each
-  # function and object, so that the linker drops those nothing calls.
+  # function and object, so that the linker drops those nothing calls.  No
+  # type information: nothing asks for it, and it needs the runtime's own.
   set(lean_options -fno-exceptions -fno-asynchronous-unwind-tables
-                   -ffunction-sections -fdata-sections)
+                   -ffunction-sections -fdata-sections -fno-rtti)
   target_compile_options(vantor_lean_runtime PRIVATE ${lean_options})
 
   # A program runs one thread, so a function's static needs no lock there;
