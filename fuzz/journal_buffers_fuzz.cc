@@ -122,6 +122,10 @@ class StandInView : public journal::JournalView {
  public:
   void ShowWarning(std::u16string_view text) override { warnings.emplace_back(text); }
   void StatusUpdate(std::u16string_view text) override { status.emplace_back(text); }
+  // The stand-in library has both routines: binding never fails.
+  void EndWithRunTimeError(const journal::RunTimeError&) override {
+    Fail("a run-time error with the library present");
+  }
   std::vector<std::u16string> warnings, status;
 };
 

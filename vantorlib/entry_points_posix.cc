@@ -4,6 +4,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <string>
 
@@ -20,15 +21,21 @@ namespace {
 
 using namespace vantorlib;
 
+// The calendar of <chrono> rather than gmtime_r, which would first read the
+// time zone's file for nothing: UTC is all that is written.
 std::string CurrentTime() {
+  using namespace std::chrono;
   timespec now{};
   clock_gettime(CLOCK_REALTIME, &now);
-  tm utc{};
-  gmtime_r(&now.tv_sec, &utc);
+  sys_seconds seconds_now{seconds{now.tv_sec}};
+  sys_days day = floor<days>(seconds_now);
+  year_month_day date{day};
+  hh_mm_ss time{seconds_now - day};
   char text[64];
-  snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", utc.tm_year + 1900,
-           utc.tm_mon + 1, utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec,
-           static_cast<int>(now.tv_nsec / 1000000));
+  snprintf(text, sizeof text, "%04d-%02u-%02uT%02d:%02d:%02d.%03dZ", static_cast<int>(date.year()),
+           static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
+           static_cast<int>(time.hours().count()), static_cast<int>(time.minutes().count()),
+           static_cast<int>(time.seconds().count()), static_cast<int>(now.tv_nsec / 1000000));
   return text;
 }
 

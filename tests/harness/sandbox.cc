@@ -81,7 +81,7 @@ Sandbox::Sandbox(const std::string& tool, TestLibrary library) {
 #else
   fs::path bin = root / "bin", lib = root / "lib";
   fs::create_directories(lib);
-  // Only the tool's own RUNPATH may lead to a library.
+  // Only the lib folder beside the tool's own may lead to a library.
   UnsetVariable("LD_LIBRARY_PATH");
 #endif
   fs::create_directories(bin);

@@ -211,6 +211,39 @@ TEST(PostRecordOutput, PipeWithNoReaderDoesNotKillTheTool) {
   EXPECT_EQ(run.err, "");
   EXPECT_EQ(box.Calls(), Wrote("Backup", 3, 2, "x"));
 }
+
+// The folders of LD_LIBRARY_PATH come before the bundled library's folder
+// (lib beside the tool's), which comes before the system's.  The bundled
+// library here lacks WriteJournalRecord, so the two are told apart.
+TEST(PostRecordLibrarySearch, LibraryPathFirstThenTheBundledFolder) {
+  // %F: a folder with the full library; %E: a folder with none.
+  struct {
+    std::string library_path;
+    std::string out;
+    uint32_t exit_code;
+    std::vector<Call> calls;
+  } cases[] = {
+      {"%F", "", 0, Wrote("Backup", 3, 2, "x")},
+      {"%E:%F", "", 0, Wrote("Backup", 3, 2, "x")},
+      {"%E", kFindMessage, 1, {Loaded()}},
+      {"", kFindMessage, 1, {Loaded()}},
+  };
+  for (const auto& c : cases) {
+    harness::Sandbox other("PostRecord", harness::TestLibrary::kFull);
+    harness::Sandbox box("PostRecord", harness::TestLibrary::kWithoutWrite);
+    std::string library_path = c.library_path;
+    for (size_t at; (at = library_path.find('%')) != std::string::npos;)
+      library_path.replace(at, 2, library_path[at + 1] == 'F' ? other.folder() + "/lib"
+                                                               : box.folder() + "/work");
+    SCOPED_TRACE("LD_LIBRARY_PATH=" + library_path);
+    setenv("LD_LIBRARY_PATH", library_path.c_str(), 1);
+    harness::ProcessResult run = box.Run("Backup 3 W x");
+    unsetenv("LD_LIBRARY_PATH");
+    EXPECT_EQ(run.out, c.out);
+    EXPECT_EQ(run.exit_code, c.exit_code);
+    EXPECT_EQ(box.Calls(), c.calls);
+  }
+}
 #endif
 
 #ifdef _WIN32

@@ -42,8 +42,12 @@ void Journal::CreateSource(std::u16string_view source_name) {
     view_.ShowWarning(kSourceTooShort);
     return;
   }
-  int32_t status = library_.CreateNewEventSource(source_name);
-  view_.StatusUpdate(CreateSourceStatusText(status, source_name));
+  std::optional<int32_t> status = library_.CreateNewEventSource(source_name);
+  if (!status) {
+    view_.EndWithRunTimeError(*library_.failure());
+    return;
+  }
+  view_.StatusUpdate(CreateSourceStatusText(*status, source_name));
 }
 
 void Journal::LogEvent(std::u16string_view source_name, std::u16string_view description,
@@ -60,9 +64,13 @@ void Journal::LogEvent(std::u16string_view source_name, std::u16string_view desc
   desc_buffer_.StoreWithNul(description);
   int32_t number = MessageNumberForSelection(event_id_position);
   int32_t type = EventTypeForSelection(event_level_position);
-  int32_t status =
+  std::optional<int32_t> status =
       library_.WriteJournalRecord(source_buffer_.chars(), number, type, desc_buffer_.chars());
-  view_.StatusUpdate(LogEventStatusText(status));
+  if (!status) {
+    view_.EndWithRunTimeError(*library_.failure());
+    return;
+  }
+  view_.StatusUpdate(LogEventStatusText(*status));
 }
 
 }  // namespace journal

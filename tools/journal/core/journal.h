@@ -1,7 +1,7 @@
 // What the window decides when it is clicked: the length checks and their
 // order, the buffers, the list mappings, the library calls and the status
 // texts.  A view hands in the controls' texts and selections and is told
-// to warn or to update the status line.
+// to warn, to update the status line, or to end with a run-time error.
 #ifndef VANTOR_TOOLS_JOURNAL_CORE_JOURNAL_H_
 #define VANTOR_TOOLS_JOURNAL_CORE_JOURNAL_H_
 
@@ -22,6 +22,10 @@ class JournalView {
   virtual void ShowWarning(std::u16string_view text) = 0;
   // StatusUpdate: the status line's caption, repainted at once.
   virtual void StatusUpdate(std::u16string_view text) = 0;
+  // The library or a routine could not be bound: nothing in the window
+  // handles that, so the view reports it and ends the program.  The click
+  // that ran into it does nothing more.
+  virtual void EndWithRunTimeError(const RunTimeError& error) = 0;
 };
 
 inline constexpr std::u16string_view kAppTitle = u"journal";
@@ -40,10 +44,10 @@ class Journal {
  public:
   Journal(JournalView& view, LibraryRoutines& library) : view_(view), library_(library) {}
 
-  // Click of CreateSource.  May throw RunTimeError.
+  // Click of CreateSource.
   void CreateSource(std::u16string_view source_name);
 
-  // Click of PostRecord.  May throw RunTimeError.
+  // Click of PostRecord.
   void LogEvent(std::u16string_view source_name, std::u16string_view description,
                 int event_id_position, int event_level_position);
 

@@ -60,7 +60,11 @@ class FakeView : public journal::JournalView {
  public:
   void ShowWarning(std::u16string_view text) override { warnings.emplace_back(text); }
   void StatusUpdate(std::u16string_view text) override { status.emplace_back(text); }
+  void EndWithRunTimeError(const journal::RunTimeError& error) override {
+    run_time_errors.push_back(error.Report());
+  }
   std::vector<std::u16string> warnings, status;
+  std::vector<std::string> run_time_errors;
 };
 
 class JournalTest : public testing::Test {
@@ -204,24 +208,21 @@ TEST_F(JournalTest, MissingExportRaisesOnlyWhenItsRoutineIsFirstCalled) {
   loader.has_write = false;
   form.CreateSource(u"Backup");
   EXPECT_EQ(view.status.size(), 1u);
-  try {
-    form.LogEvent(u"Backup", u"Disk nearly full", 0, 1);
-    FAIL() << "no run-time error";
-  } catch (const journal::RunTimeError& e) {
-    EXPECT_NE(e.Report().find("WriteJournalRecord"), std::string::npos) << e.Report();
-  }
+  EXPECT_TRUE(view.run_time_errors.empty());
+  form.LogEvent(u"Backup", u"Disk nearly full", 0, 1);
+  EXPECT_EQ(view.run_time_errors,
+            (std::vector<std::string>{
+                "Run-time error '453':\n\nCan't find DLL entry point WriteJournalRecord in vantorlib.dll"}));
   EXPECT_EQ(view.status.size(), 1u);
 }
 
 TEST_F(JournalTest, MissingLibraryRaisesNamingTheFile) {
   loader.present = false;
-  EXPECT_NO_THROW(form.CreateSource(u"Back"));
-  try {
-    form.CreateSource(u"Backup");
-    FAIL() << "no run-time error";
-  } catch (const journal::RunTimeError& e) {
-    EXPECT_NE(e.Report().find("vantorlib.dll"), std::string::npos) << e.Report();
-  }
+  form.CreateSource(u"Back");
+  EXPECT_TRUE(view.run_time_errors.empty());
+  form.CreateSource(u"Backup");
+  EXPECT_EQ(view.run_time_errors,
+            (std::vector<std::string>{"Run-time error '53':\n\nFile not found: vantorlib.dll"}));
   EXPECT_TRUE(view.status.empty());
 }
 

@@ -162,19 +162,7 @@ void JournalWindow::StatusUpdate(std::u16string_view text)
     statusBar_->repaint();
 }
 
-template <typename Handler>
-void JournalWindow::guarded(Handler handler)
-{
-    // Nothing in the window handles a binding failure: it is reported and
-    // ends the program.  Exceptions must not cross Qt's event loop.
-    try {
-        handler();
-    } catch (const journal::RunTimeError &error) {
-        endWithRunTimeError(error);
-    }
-}
-
-void JournalWindow::endWithRunTimeError(const journal::RunTimeError &error)
+void JournalWindow::EndWithRunTimeError(const journal::RunTimeError &error)
 {
     QMessageBox::critical(this, toQString(journal::kAppTitle),
                           QString::fromLocal8Bit(error.Report()));
@@ -183,15 +171,13 @@ void JournalWindow::endWithRunTimeError(const journal::RunTimeError &error)
 
 void JournalWindow::createSource()
 {
-    guarded([this] { journal_.CreateSource(sourceName_->text().toStdU16String()); });
+    journal_.CreateSource(sourceName_->text().toStdU16String());
 }
 
 void JournalWindow::logEvent()
 {
-    guarded([this] {
-        journal_.LogEvent(sourceName_->text().toStdU16String(), descriptionText(eventDesc_),
-                          eventId_->currentIndex(), eventLevel_->currentIndex());
-    });
+    journal_.LogEvent(sourceName_->text().toStdU16String(), descriptionText(eventDesc_),
+                      eventId_->currentIndex(), eventLevel_->currentIndex());
 }
 
 void JournalWindow::exitProgram()

@@ -28,6 +28,7 @@ class JournalWindow : public QWidget, public journal::JournalView {
 
   void ShowWarning(std::u16string_view text) override;
   void StatusUpdate(std::u16string_view text) override;
+  void EndWithRunTimeError(const journal::RunTimeError &error) override;
 
  protected:
 
@@ -39,9 +40,6 @@ class JournalWindow : public QWidget, public journal::JournalView {
  private:
   QWidget *createControl(const journal::ControlSpec &design);
   QRect pixelRect(const journal::TwipsRect &twips) const;
-  template <typename Handler>
-  void guarded(Handler handler);
-  void endWithRunTimeError(const journal::RunTimeError &error);
 
   int dpi_;
 

@@ -343,24 +343,18 @@ LRESULT JournalWindow::Handle(UINT message, WPARAM wparam, LPARAM lparam) {
 }
 
 void JournalWindow::OnClick(HWND button) {
-  // Nothing inside a window procedure may let an exception through to the
-  // system's frames: the run-time error is reported here.
-  try {
-    if (button == Control("CreateSource")) {
-      journal_.CreateSource(TextOf(Control("SourceName")));
-    } else if (button == Control("PostRecord")) {
-      journal_.LogEvent(TextOf(Control("SourceName")), TextOf(Control("EventDesc")),
-                        SelectionOf(Control("EventID")), SelectionOf(Control("EventLevel")));
-    } else if (button == Control("Command3")) {
-      // Ends at once: no further message is handled.
-      ExitProcess(0);
-    }
-  } catch (const journal::RunTimeError& error) {
-    ReportAndEnd(error);
+  if (button == Control("CreateSource")) {
+    journal_.CreateSource(TextOf(Control("SourceName")));
+  } else if (button == Control("PostRecord")) {
+    journal_.LogEvent(TextOf(Control("SourceName")), TextOf(Control("EventDesc")),
+                      SelectionOf(Control("EventID")), SelectionOf(Control("EventLevel")));
+  } else if (button == Control("Command3")) {
+    // Ends at once: no further message is handled.
+    ExitProcess(0);
   }
 }
 
-void JournalWindow::ReportAndEnd(const journal::RunTimeError& error) {
+void JournalWindow::EndWithRunTimeError(const journal::RunTimeError& error) {
   MessageBoxW(window_, FromAnsi(error.Report()).c_str(), Wide(journal::kAppTitle).c_str(),
               MB_OK | MB_ICONSTOP);
   ExitProcess(kRunTimeErrorExitCode);

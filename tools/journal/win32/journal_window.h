@@ -34,6 +34,7 @@ class JournalWindow : public journal::JournalView {
 
   void ShowWarning(std::u16string_view text) override;
   void StatusUpdate(std::u16string_view text) override;
+  [[noreturn]] void EndWithRunTimeError(const journal::RunTimeError& error) override;
 
   // The window, and one of its controls by its name in the layout table.
   HWND window() const { return window_; }
@@ -56,7 +57,6 @@ class JournalWindow : public journal::JournalView {
   void ChangeDpi(int dpi_x, int dpi_y, const RECT* suggested);
   void StartUp();
   void OnClick(HWND button);
-  [[noreturn]] void ReportAndEnd(const journal::RunTimeError& error);
 
   std::u16string TextOf(HWND control) const;
   int SelectionOf(HWND control) const;

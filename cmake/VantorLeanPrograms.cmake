@@ -1,0 +1,76 @@
+# How the shipped programs and the library are linked so that they start
+# fast and stay small: without exceptions, with only the pieces of the C++
+# runtime they use (platform/lean_runtime.cc supplies the rest), and with
+# that runtime linked in rather than loaded as a shared library.
+#
+# vantor_lean_programs(TARGET...) treats each target and every static
+# library of this project that it links, however indirectly; it is called
+# once, with every such target.  The tests link
+# the same static libraries: they keep the full runtime of their own.
+# Sanitizer builds are left as they are, since the sanitizers bring their
+# own allocator and runtime.
+
+# The static libraries of this project that `target` links, recursively.
+function(vantor_project_static_libraries out target)
+  set(found ${${out}})
+  get_target_property(libs ${target} LINK_LIBRARIES)
+  if(NOT libs)
+    set(libs)
+  endif()
+  foreach(lib IN LISTS libs)
+    if(NOT TARGET ${lib} OR lib IN_LIST found)
+      continue()
+    endif()
+    get_target_property(imported ${lib} IMPORTED)
+    get_target_property(type ${lib} TYPE)
+    if(imported OR NOT type STREQUAL "STATIC_LIBRARY")
+      continue()
+    endif()
+    list(APPEND found ${lib})
+    vantor_project_static_libraries(found ${lib})
+  endforeach()
+  set(${out} ${found} PARENT_SCOPE)
+endfunction()
+
+function(vantor_lean_programs)
+  if(CMAKE_CXX_FLAGS MATCHES "-fsanitize=")
+    return()
+  endif()
+  if(NOT TARGET vantor_lean_runtime)
+    add_library(vantor_lean_runtime OBJECT ${PROJECT_SOURCE_DIR}/platform/lean_runtime.cc)
+    set_target_properties(vantor_lean_runtime PROPERTIES POSITION_INDEPENDENT_CODE ON)
+  endif()
+  # No unwind tables either: nothing is unwound, and on Windows they would
+  # keep every function alive against --gc-sections.  A section for each
+  # function and object, so that the linker drops those nothing calls.  No
+  # type information: nothing asks for it, and it needs the runtime's own.
+  set(lean_options -fno-exceptions -fno-asynchronous-unwind-tables
+                   -ffunction-sections -fdata-sections -fno-rtti)
+  target_compile_options(vantor_lean_runtime PRIVATE ${lean_options})
+
+  # A program runs one thread, so a function's static needs no lock there;
+  # the library may be called from any thread of its host, so it keeps them.
+  set(program_libraries)
+  set(library_libraries)
+  foreach(target IN LISTS ARGN)
+    if(NOT TARGET ${target})
+      continue()
+    endif()
+    get_target_property(type ${target} TYPE)
+    if(type STREQUAL "EXECUTABLE")
+      vantor_project_static_libraries(program_libraries ${target})
+      target_compile_options(${target} PRIVATE ${lean_options} -fno-threadsafe-statics)
+    else()
+      vantor_project_static_libraries(library_libraries ${target})
+      target_compile_options(${target} PRIVATE ${lean_options})
+    endif()
+    target_sources(${target} PRIVATE $<TARGET_OBJECTS:vantor_lean_runtime>)
+    target_link_options(${target} PRIVATE -static-libstdc++ -static-libgcc -Wl,--gc-sections)
+  endforeach()
+  foreach(lib IN LISTS program_libraries library_libraries)
+    target_compile_options(${lib} PRIVATE ${lean_options})
+    if(lib IN_LIST program_libraries AND NOT lib IN_LIST library_libraries)
+      target_compile_options(${lib} PRIVATE -fno-threadsafe-statics)
+    endif()
+  endforeach()
+endfunction()
