@@ -1,5 +1,7 @@
-// The two exports on systems without an event log: a registry of sources
-// and a JSON Lines journal in the library's home folder.
+// The two exports on Linux: the record goes to the systemd journal, to
+// syslog or to the JSON Lines journal in the library's home folder, as
+// destination.h chooses; the file keeps its own registry of sources, the
+// machine's log a machine-wide one.
 #include <sys/time.h>
 #include <time.h>
 #include <unistd.h>
@@ -8,7 +10,12 @@
 #include <string>
 
 #include "contract/vantorlib.h"
+#include "vantorlib/destination.h"
 #include "vantorlib/home_folder.h"
+#include "vantorlib/journal_native.h"
+#include "vantorlib/log_socket.h"
+#include "vantorlib/machine_log.h"
+#include "vantorlib/machine_registry.h"
 #include "vantorlib/record_encoding.h"
 #include "vantorlib/source_name.h"
 #include "vantorlib/status.h"
@@ -50,6 +57,10 @@ extern "C" {
 VANTORLIB_EXPORT int32_t VANTOR_CALL CreateNewEventSource(char* source_name) {
   // The name is checked before anything is created, the home folder too.
   if (!source_name || !IsAcceptableSourceName(source_name, false)) return kInvalidParameter;
+  Destination destination;
+  if (int32_t status = ChooseDestination(&destination); status != kOk) return status;
+  if (destination.kind != Destination::kFile)
+    return RegisterMachineSource(MachineRegistryPath(), source_name);
   std::string home = HomeFolderPath();
   if (int32_t status = MakeHomeFolder(home); status != kOk) return status;
   return RegisterSource(home, source_name);
@@ -60,6 +71,25 @@ VANTORLIB_EXPORT int32_t VANTOR_CALL WriteJournalRecord(char* source_name, int32
   if (!source_name || !message_text || message_number < VANTOR_MESSAGE_MIN ||
       message_number > VANTOR_MESSAGE_MAX || !IsEventType(event_type))
     return kInvalidParameter;
+  Destination destination;
+  if (int32_t status = ChooseDestination(&destination); status != kOk) return status;
+  if (destination.kind != Destination::kFile) {
+    bool registered = false;
+    if (int32_t status = IsMachineSourceRegistered(MachineRegistryPath(), source_name,
+                                                   &registered);
+        status != kOk)
+      return status;
+    if (destination.kind == Destination::kJournal) {
+      // The journal stamps the time and the host itself.
+      Record record{"", "", getpid(), source_name, registered, message_number, event_type,
+                    message_text};
+      return SendToJournal(destination.socket, EncodeJournalRecord(record));
+    }
+    std::string time = CurrentTime(), host = HostName();
+    Record record{time, host, getpid(), source_name, registered, message_number, event_type,
+                  message_text};
+    return SendDatagram(destination.socket, EncodeSyslogRecord(record));
+  }
   std::string home = HomeFolderPath();
   if (int32_t status = MakeHomeFolder(home); status != kOk) return status;
   bool registered = false;
