@@ -47,9 +47,6 @@ int32_t SendDatagram(const std::string& path, std::string_view bytes, int pass) 
   // their records, but not for ever.
   timeval limit{kSendTimeoutSeconds, 0};
   setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
-  // Room for a large record in one datagram; the kernel caps it.
-  int room = 8 * 1024 * 1024;
-  setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &room, sizeof room);
 
   iovec data{const_cast<char*>(bytes.data()), bytes.size()};
   msghdr message{};
