@@ -238,6 +238,11 @@ Journald::Journald() {
   }
   machine_id_ = ReadFile("/etc/machine-id");
   while (!machine_id_.empty() && machine_id_.back() == '\n') machine_id_.pop_back();
+  if (machine_id_.empty()) {
+    // journald names its namespace's folder after the machine.
+    unavailable_ = "the machine has no /etc/machine-id, which systemd-journald needs";
+    return;
+  }
   // The namespace's own configuration: no rate limit, nothing forwarded to
   // the machine's log, journal files in memory only.
   {
@@ -273,10 +278,8 @@ void Journald::Remove() {
   std::error_code ignored;
   fs::remove("/etc/systemd/journald@" + namespace_ + ".conf", ignored);
   fs::remove_all("/run/systemd/journal." + namespace_, ignored);
-  if (!machine_id_.empty()) {
-    fs::remove_all("/run/log/journal/" + machine_id_ + "." + namespace_, ignored);
-    fs::remove_all("/var/log/journal/" + machine_id_ + "." + namespace_, ignored);
-  }
+  for (const char* top : {"/run/log/journal/", "/var/log/journal/"})
+    fs::remove_all(top + machine_id_ + "." + namespace_, ignored);
 }
 
 std::string Journald::socket() const { return "/run/systemd/journal." + namespace_ + "/socket"; }
