@@ -12,10 +12,7 @@
 #include "contract/vantorlib.h"
 #include "vantorlib/destination.h"
 #include "vantorlib/home_folder.h"
-#include "vantorlib/journal_native.h"
-#include "vantorlib/log_socket.h"
-#include "vantorlib/machine_log.h"
-#include "vantorlib/machine_registry.h"
+#include "vantorlib/machine_writer.h"
 #include "vantorlib/record_encoding.h"
 #include "vantorlib/source_name.h"
 #include "vantorlib/status.h"
@@ -59,8 +56,7 @@ VANTORLIB_EXPORT int32_t VANTOR_CALL CreateNewEventSource(char* source_name) {
   if (!source_name || !IsAcceptableSourceName(source_name, false)) return kInvalidParameter;
   Destination destination;
   if (int32_t status = ChooseDestination(&destination); status != kOk) return status;
-  if (destination.kind != Destination::kFile)
-    return RegisterMachineSource(MachineRegistryPath(), source_name);
+  if (destination.kind != Destination::kFile) return RegisterMachineSource(source_name);
   std::string home = HomeFolderPath();
   if (int32_t status = MakeHomeFolder(home); status != kOk) return status;
   return RegisterSource(home, source_name);
@@ -73,23 +69,8 @@ VANTORLIB_EXPORT int32_t VANTOR_CALL WriteJournalRecord(char* source_name, int32
     return kInvalidParameter;
   Destination destination;
   if (int32_t status = ChooseDestination(&destination); status != kOk) return status;
-  if (destination.kind != Destination::kFile) {
-    bool registered = false;
-    if (int32_t status = IsMachineSourceRegistered(MachineRegistryPath(), source_name,
-                                                   &registered);
-        status != kOk)
-      return status;
-    if (destination.kind == Destination::kJournal) {
-      // The journal stamps the time and the host itself.
-      Record record{"", "", getpid(), source_name, registered, message_number, event_type,
-                    message_text};
-      return SendToJournal(destination.socket, EncodeJournalRecord(record));
-    }
-    std::string time = CurrentTime(), host = HostName();
-    Record record{time, host, getpid(), source_name, registered, message_number, event_type,
-                  message_text};
-    return SendDatagram(destination.socket, EncodeSyslogRecord(record));
-  }
+  if (destination.kind != Destination::kFile)
+    return WriteMachineRecord(destination, source_name, message_number, event_type, message_text);
   std::string home = HomeFolderPath();
   if (int32_t status = MakeHomeFolder(home); status != kOk) return status;
   bool registered = false;

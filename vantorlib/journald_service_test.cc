@@ -111,8 +111,10 @@ TEST_F(JournaldTest, PostRecordFromTheReadme) {
   auto records = journald_.WaitForRecords(1, "-t Backup");
   ASSERT_EQ(records.size(), 1u);
   EXPECT_EQ(records[0]["MESSAGE"], "Disk nearly full");
-  EXPECT_EQ(records[0]["_COMM"], "PostRecord");
+  // Written by PostRecord's process, not the test's.  (_COMM is missing
+  // when journald looks the process up after it has ended.)
   EXPECT_EQ(records[0]["SYSLOG_PID"], records[0]["_PID"]);
+  EXPECT_NE(records[0]["_PID"], std::to_string(getpid()));
   EXPECT_EQ(records[0]["VANTOR_REGISTERED"], "false");
 }
 
