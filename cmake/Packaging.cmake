@@ -74,8 +74,9 @@ set(CPACK_COMPONENT_TOOLS_DESCRIPTION
     "Vantor event-logging console tools and library
 PostRecord writes one event record, AddOrigin registers an event source and
 Sampler does both in a question-and-answer dialogue.  With them come the
-bundled event-log library, which keeps a JSON Lines journal, its contract
-header for library authors, and the manual pages.")
+bundled event-log library, which writes to the systemd journal, to syslog or
+to a JSON Lines journal, its journal message catalog, its contract header
+for library authors, and the manual pages.")
 set(CPACK_COMPONENT_JOURNAL_DISPLAY_NAME "Logging window")
 set(CPACK_COMPONENT_JOURNAL_DESCRIPTION
     "Vantor event-logging window

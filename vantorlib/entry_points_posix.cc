@@ -1,5 +1,7 @@
-// The two exports on systems without an event log: a registry of sources
-// and a JSON Lines journal in the library's home folder.
+// The two exports on Linux: the record goes to the systemd journal, to
+// syslog or to the JSON Lines journal in the library's home folder, as
+// destination.h chooses; the file keeps its own registry of sources, the
+// machine's log a machine-wide one.
 #include <sys/time.h>
 #include <time.h>
 #include <unistd.h>
@@ -9,7 +11,9 @@
 #include <string>
 
 #include "contract/vantorlib.h"
+#include "vantorlib/destination.h"
 #include "vantorlib/home_folder.h"
+#include "vantorlib/machine_writer.h"
 #include "vantorlib/record_encoding.h"
 #include "vantorlib/source_name.h"
 #include "vantorlib/status.h"
@@ -57,6 +61,9 @@ extern "C" {
 VANTORLIB_EXPORT int32_t VANTOR_CALL CreateNewEventSource(char* source_name) {
   // The name is checked before anything is created, the home folder too.
   if (!source_name || !IsAcceptableSourceName(source_name, false)) return kInvalidParameter;
+  Destination destination;
+  if (int32_t status = ChooseDestination(&destination); status != kOk) return status;
+  if (destination.kind != Destination::kFile) return RegisterMachineSource(source_name);
   std::string home = HomeFolderPath();
   if (int32_t status = MakeHomeFolder(home); status != kOk) return status;
   return RegisterSource(home, source_name);
@@ -67,6 +74,10 @@ VANTORLIB_EXPORT int32_t VANTOR_CALL WriteJournalRecord(char* source_name, int32
   if (!source_name || !message_text || message_number < VANTOR_MESSAGE_MIN ||
       message_number > VANTOR_MESSAGE_MAX || !IsEventType(event_type))
     return kInvalidParameter;
+  Destination destination;
+  if (int32_t status = ChooseDestination(&destination); status != kOk) return status;
+  if (destination.kind != Destination::kFile)
+    return WriteMachineRecord(destination, source_name, message_number, event_type, message_text);
   std::string home = HomeFolderPath();
   if (int32_t status = MakeHomeFolder(home); status != kOk) return status;
   bool registered = false;

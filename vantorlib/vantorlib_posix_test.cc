@@ -333,6 +333,33 @@ TEST_F(LibraryTest, RecordThatDoesNotFitLeavesNoTornLine) {
   EXPECT_EQ(Journal().size(), 2u);
 }
 
+TEST_F(LibraryTest, DestinationSettingThatNamesNothingWritesNothing) {
+  for (const char* setting : {"journald", "File", "syslog:", "journal:relative/socket"}) {
+    setenv("VANTORLIB_DESTINATION", setting, 1);
+    EXPECT_EQ(Create("Backup"), 10) << setting;
+    EXPECT_EQ(Write("Backup", 1, 2, "text"), 10) << setting;
+  }
+  unsetenv("VANTORLIB_DESTINATION");
+  EXPECT_TRUE(fs::is_empty(root_));
+}
+
+TEST_F(LibraryTest, MachineWideSourcesOnlyTheirOwnerRegisters) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root, to own the registry and become another user";
+  // The machine's log as destination, with a registry folder like the
+  // machine's: root's, readable by all.  No service listens at the socket.
+  setenv("VANTORLIB_DESTINATION", ("journal:" + (root_ / "no-socket").string()).c_str(), 1);
+  fs::permissions(root_, fs::perms(0755));
+  ASSERT_EQ(Create("Backup"), 0);
+  EXPECT_EQ(fs::status(home_).permissions() & fs::perms::all, fs::perms(0755));
+  EXPECT_EQ(fs::status(home_ / "sources").permissions() & fs::perms::all, fs::perms(0644));
+  EXPECT_EQ(AsOrdinaryUser([] { return Create("Other"); }), 5);
+  EXPECT_EQ(ReadLines(home_ / "sources"), std::vector<std::string>{"Backup"});
+  // Everyone reads it; the record then fails only for want of the service.
+  EXPECT_EQ(AsOrdinaryUser([] { return Write("Backup", 1, 2, "text") == 1062 ? 0 : 1; }), 0);
+  EXPECT_FALSE(fs::exists(home_ / "journal.jsonl"));
+  unsetenv("VANTORLIB_DESTINATION");
+}
+
 struct Placement {
   const char* what;
   std::map<std::string, std::string> variables;  // "" unsets; paths below the test's folder
@@ -361,6 +388,8 @@ class PlacementTest : public LibraryTest, public testing::WithParamInterface<Pla
 TEST_P(PlacementTest, JournalLandsInTheHomeFolder) {
   const Placement& c = GetParam();
   int status = InChild([&] {
+    // The file whatever log service this machine runs.
+    setenv("VANTORLIB_DESTINATION", "file", 1);
     for (const auto& [name, value] : c.variables) {
       if (value.empty()) unsetenv(name.c_str());
       else if (value[0] == '/') setenv(name.c_str(), (root_.string() + value).c_str(), 1);

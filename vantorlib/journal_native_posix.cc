@@ -1,0 +1,44 @@
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "vantorlib/journal_native.h"
+#include "vantorlib/log_socket.h"
+#include "vantorlib/status.h"
+
+namespace vantorlib {
+
+namespace {
+
+// The record in a memory file sealed against any change, which is the one
+// kind of descriptor the journal reads a record from.
+int32_t SendSealed(const std::string& socket, std::string_view encoded) {
+  int fd = memfd_create("vantor-record", MFD_CLOEXEC | MFD_ALLOW_SEALING);
+  if (fd < 0) return StatusFromErrno(errno);
+  int32_t status = kOk;
+  for (size_t done = 0; status == kOk && done < encoded.size();) {
+    ssize_t written = write(fd, encoded.data() + done, encoded.size() - done);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) status = written < 0 ? StatusFromErrno(errno) : kGeneralFailure;
+    else done += static_cast<size_t>(written);
+  }
+  if (status == kOk &&
+      fcntl(fd, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL) != 0)
+    status = StatusFromErrno(errno);
+  if (status == kOk) status = SendDatagram(socket, "", fd);
+  close(fd);
+  return status;
+}
+
+}  // namespace
+
+int32_t SendToJournal(const std::string& socket, std::string_view encoded) {
+  int32_t status = SendDatagram(socket, encoded);
+  if (status == kMessageTooLarge || status == kNotEnoughMemory)
+    status = SendSealed(socket, encoded);
+  return status;
+}
+
+}  // namespace vantorlib

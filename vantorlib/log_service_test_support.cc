@@ -1,0 +1,376 @@
+#include "vantorlib/log_service_test_support.h"
+
+#include <arpa/inet.h>
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "contract/vantorlib.h"
+#include "vantorlib/journal_reader.h"
+
+namespace log_service {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+struct Library {
+  CreateNewEventSourceFn create = nullptr;
+  WriteJournalRecordFn write = nullptr;
+};
+
+const Library& Loaded() {
+  static Library library = [] {
+    Library l;
+    void* handle = dlopen(VANTORLIB_FILE, RTLD_NOW | RTLD_LOCAL);
+    if (!handle) return l;
+    l.create = reinterpret_cast<CreateNewEventSourceFn>(dlsym(handle, "CreateNewEventSource"));
+    l.write = reinterpret_cast<WriteJournalRecordFn>(dlsym(handle, "WriteJournalRecord"));
+    return l;
+  }();
+  return library;
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+bool IsSocket(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && S_ISSOCK(st.st_mode);
+}
+
+bool TcpListens(int port) {
+  int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<uint16_t>(port));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bool ok = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+  close(fd);
+  return ok;
+}
+
+class JsonParser {
+ public:
+  explicit JsonParser(std::string_view text) : text_(text) {}
+
+  std::optional<Entry> Object() {
+    Entry entry;
+    if (!Eat('{')) return std::nullopt;
+    if (!Eat('}')) {
+      do {
+        auto key = String();
+        if (!key || !Eat(':')) return std::nullopt;
+        std::optional<std::string> value;
+        if (Peek() == '"') value = String();
+        else if (Peek() == '[') value = Array();
+        else if (text_.substr(pos_, 4) == "null") pos_ += 4, value = "<null>";
+        if (!value) return std::nullopt;
+        entry[*key] = *value;
+      } while (Eat(','));
+      if (!Eat('}')) return std::nullopt;
+    }
+    if (pos_ != text_.size()) return std::nullopt;
+    return entry;
+  }
+
+ private:
+  int Peek() const { return pos_ < text_.size() ? static_cast<unsigned char>(text_[pos_]) : -1; }
+  bool Eat(char c) {
+    if (Peek() != static_cast<unsigned char>(c)) return false;
+    ++pos_;
+    return true;
+  }
+  std::optional<uint32_t> Hex4() {
+    if (text_.size() - pos_ < 4) return std::nullopt;
+    uint32_t value = std::stoul(std::string(text_.substr(pos_, 4)), nullptr, 16);
+    pos_ += 4;
+    return value;
+  }
+  std::optional<std::string> String() {
+    if (!Eat('"')) return std::nullopt;
+    std::string out;
+    while (pos_ < text_.size()) {
+      char c = text_[pos_++];
+      if (c == '"') return out;
+      if (c != '\\') {
+        out.push_back(c);
+        continue;
+      }
+      if (pos_ >= text_.size()) return std::nullopt;
+      char e = text_[pos_++];
+      switch (e) {
+        case 'n': out.push_back('\n'); break;
+        case 't': out.push_back('\t'); break;
+        case 'r': out.push_back('\r'); break;
+        case 'b': out.push_back('\b'); break;
+        case 'f': out.push_back('\f'); break;
+        case 'u': {
+          auto code = Hex4();
+          if (!code) return std::nullopt;
+          if (*code >= 0xd800 && *code < 0xdc00 && text_.substr(pos_, 2) == "\\u") {
+            pos_ += 2;
+            auto low = Hex4();
+            if (!low) return std::nullopt;
+            *code = 0x10000 + ((*code - 0xd800) << 10) + (*low - 0xdc00);
+          }
+          journal_reader::AppendUtf8(out, *code);
+          break;
+        }
+        default: out.push_back(e);
+      }
+    }
+    return std::nullopt;
+  }
+  // journalctl's form of a value that is not valid UTF-8: its bytes.
+  std::optional<std::string> Array() {
+    Eat('[');
+    std::string out;
+    if (Eat(']')) return out;
+    do {
+      size_t end = text_.find_first_not_of("0123456789", pos_);
+      if (end == pos_ || end == std::string_view::npos) return std::nullopt;
+      out.push_back(static_cast<char>(std::stoi(std::string(text_.substr(pos_, end - pos_)))));
+      pos_ = end;
+    } while (Eat(','));
+    if (!Eat(']')) return std::nullopt;
+    return out;
+  }
+
+  std::string_view text_;
+  size_t pos_ = 0;
+};
+
+std::string Quoted(const std::string& text) { return "'" + text + "'"; }
+
+}  // namespace
+
+bool LibraryLoaded() { return Loaded().create && Loaded().write; }
+int32_t Create(std::string name) { return Loaded().create(name.data()); }
+int32_t Write(std::string source, int32_t number, int32_t type, std::string text) {
+  return Loaded().write(source.data(), number, type, text.data());
+}
+
+TemporaryFolder::TemporaryFolder() {
+  char pattern[] = "/tmp/vantorlib-service-XXXXXX";
+  if (mkdtemp(pattern)) path_ = pattern;
+  chmod(path_.c_str(), 0755);
+}
+TemporaryFolder::~TemporaryFolder() {
+  std::error_code ignored;
+  if (!path_.empty()) fs::remove_all(path_, ignored);
+}
+
+bool Started::Start(const std::vector<std::string>& argv, const std::string& log) {
+  std::vector<char*> args;
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  pid_ = fork();
+  if (pid_ == 0) {
+    int out = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int none = open("/dev/null", O_RDONLY);
+    if (out >= 0) dup2(out, 1), dup2(out, 2);
+    if (none >= 0) dup2(none, 0);
+    execv(args[0], args.data());
+    _exit(127);
+  }
+  return pid_ > 0;
+}
+
+bool Started::Running() {
+  if (pid_ <= 0) return false;
+  int status;
+  if (waitpid(pid_, &status, WNOHANG) == pid_) {
+    pid_ = -1;
+    return false;
+  }
+  return true;
+}
+
+void Started::Stop() {
+  if (pid_ <= 0) return;
+  kill(pid_, SIGTERM);
+  for (int i = 0; i < 200; ++i) {
+    int status;
+    if (waitpid(pid_, &status, WNOHANG) == pid_) {
+      pid_ = -1;
+      return;
+    }
+    std::this_thread::sleep_for(50ms);
+  }
+  kill(pid_, SIGKILL);
+  waitpid(pid_, nullptr, 0);
+  pid_ = -1;
+}
+
+std::optional<Entry> ParseJournalctlJson(std::string_view line) {
+  return JsonParser(line).Object();
+}
+
+Journald::Journald() {
+  static std::atomic<int> counter{0};
+  namespace_ = "vantortest-" + std::to_string(getpid()) + "-" + std::to_string(counter++);
+  const char* daemon = "/lib/systemd/systemd-journald";
+  if (geteuid() != 0) {
+    unavailable_ = "systemd-journald for a namespace of the test's own needs root";
+    return;
+  }
+  if (access(daemon, X_OK) != 0 || system("command -v journalctl >/dev/null") != 0) {
+    unavailable_ = "systemd-journald or journalctl is not installed (Debian package systemd)";
+    return;
+  }
+  machine_id_ = ReadFile("/etc/machine-id");
+  while (!machine_id_.empty() && machine_id_.back() == '\n') machine_id_.pop_back();
+  if (machine_id_.empty()) {
+    // journald names its namespace's folder after the machine.
+    unavailable_ = "the machine has no /etc/machine-id, which systemd-journald needs";
+    return;
+  }
+  // The namespace's own configuration: no rate limit, nothing forwarded to
+  // the machine's log, journal files in memory only.
+  {
+    std::ofstream conf("/etc/systemd/journald@" + namespace_ + ".conf");
+    conf << "[Journal]\nStorage=volatile\nRateLimitIntervalSec=0\nRateLimitBurst=0\n"
+            "ForwardToSyslog=no\nForwardToKMsg=no\nForwardToConsole=no\nForwardToWall=no\n";
+    if (!conf) {
+      unavailable_ = "cannot write the namespace's configuration in /etc/systemd";
+      return;
+    }
+  }
+  std::string log = folder_.path() + "/journald.log";
+  if (!daemon_.Start({daemon, namespace_}, log)) {
+    unavailable_ = "cannot start systemd-journald";
+    return;
+  }
+  for (int i = 0; i < 200 && !IsSocket(socket()); ++i) {
+    if (!daemon_.Running()) break;
+    std::this_thread::sleep_for(50ms);
+  }
+  if (!IsSocket(socket()) || !daemon_.Running()) {
+    daemon_.Stop();
+    unavailable_ = "systemd-journald " + namespace_ + " did not start: " + ReadFile(log);
+  }
+}
+
+Journald::~Journald() {
+  daemon_.Stop();
+  Remove();
+}
+
+void Journald::Remove() {
+  std::error_code ignored;
+  fs::remove("/etc/systemd/journald@" + namespace_ + ".conf", ignored);
+  fs::remove_all("/run/systemd/journal." + namespace_, ignored);
+  for (const char* top : {"/run/log/journal/", "/var/log/journal/"})
+    fs::remove_all(top + machine_id_ + "." + namespace_, ignored);
+}
+
+std::string Journald::socket() const { return "/run/systemd/journal." + namespace_ + "/socket"; }
+
+std::vector<Entry> Journald::Read(const std::string& arguments) const {
+  std::string command = "journalctl --namespace=" + Quoted(namespace_) +
+                        " -o json --all --no-pager " + arguments + " 2>/dev/null";
+  std::vector<Entry> entries;
+  FILE* out = popen(command.c_str(), "r");
+  if (!out) return entries;
+  std::string line;
+  char buffer[65536];
+  size_t got;
+  std::string all;
+  while ((got = fread(buffer, 1, sizeof buffer, out)) > 0) all.append(buffer, got);
+  pclose(out);
+  std::istringstream lines(all);
+  while (std::getline(lines, line)) {
+    auto entry = ParseJournalctlJson(line);
+    if (entry) entries.push_back(std::move(*entry));
+    else entries.push_back({{"<unreadable>", line.substr(0, 200)}});
+  }
+  return entries;
+}
+
+std::vector<Entry> Journald::WaitForRecords(size_t count, const std::string& arguments) const {
+  std::vector<Entry> records;
+  auto deadline = std::chrono::steady_clock::now() + 20s;
+  do {
+    records.clear();
+    for (Entry& e : Read(arguments))
+      if (e.count("VANTOR_SOURCE") || e.count("<unreadable>")) records.push_back(std::move(e));
+    if (records.size() >= count) break;
+    std::this_thread::sleep_for(100ms);
+  } while (std::chrono::steady_clock::now() < deadline);
+  return records;
+}
+
+Rsyslogd::Rsyslogd(const std::string& configuration, const std::vector<std::string>& sockets,
+                   int tcp_port) {
+  const char* daemon = "/usr/sbin/rsyslogd";
+  if (access(daemon, X_OK) != 0) {
+    unavailable_ = "rsyslogd is not installed (Debian package rsyslog)";
+    return;
+  }
+  std::string text = configuration;
+  for (size_t at; (at = text.find("@DIR@")) != std::string::npos;)
+    text.replace(at, 5, folder());
+  std::string conf = folder() + "/rsyslog.conf";
+  std::ofstream(conf) << text;
+  std::string log = folder() + "/rsyslogd.log";
+  if (!daemon_.Start({daemon, "-n", "-f", conf, "-i", folder() + "/rsyslogd.pid"}, log)) {
+    unavailable_ = "cannot start rsyslogd";
+    return;
+  }
+  auto ready = [&] {
+    for (const std::string& s : sockets)
+      if (!IsSocket(folder() + "/" + s)) return false;
+    return tcp_port == 0 || TcpListens(tcp_port);
+  };
+  for (int i = 0; i < 200 && !ready(); ++i) {
+    if (!daemon_.Running()) break;
+    std::this_thread::sleep_for(50ms);
+  }
+  if (!ready() || !daemon_.Running()) {
+    daemon_.Stop();
+    unavailable_ = "rsyslogd did not start: " + ReadFile(log);
+  }
+}
+
+std::vector<std::string> Rsyslogd::WaitForLines(const std::string& file, size_t count) const {
+  std::vector<std::string> lines;
+  auto deadline = std::chrono::steady_clock::now() + 20s;
+  do {
+    lines = journal_reader::ReadLines(folder() + "/" + file);
+    if (lines.size() >= count) break;
+    std::this_thread::sleep_for(100ms);
+  } while (std::chrono::steady_clock::now() < deadline);
+  return lines;
+}
+
+int FreeTcpPort() {
+  int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+  socklen_t size = sizeof address;
+  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
+  close(fd);
+  return ntohs(address.sin_port);
+}
+
+}  // namespace log_service

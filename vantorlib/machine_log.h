@@ -1,0 +1,32 @@
+// A record as the machine's log services take it: the journal's fields and
+// the syslog message (RFC 5424), both carrying everything the file does.
+#ifndef VANTOR_VANTORLIB_MACHINE_LOG_H_
+#define VANTOR_VANTORLIB_MACHINE_LOG_H_
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "vantorlib/record_encoding.h"
+
+namespace vantorlib {
+
+// The journal's MESSAGE_ID for a message number from 1 to 5, the key of its
+// catalog entry; "" for any other number.
+std::string_view MessageId(int32_t message_number);
+
+// syslog's severity, which the journal's PRIORITY shares: 3, 4 or 6.
+int SeverityOf(int32_t event_type);
+
+// The record in the journal's native protocol.
+std::string EncodeJournalRecord(const Record& record);
+
+// "<PRI>1 TIME HOST APP-NAME PID MSGID [vantor@32473 ...] MESSAGE": the user
+// facility, the message number as MSGID, the source's exact bytes, the type
+// and whether it is registered as structured data.  APP-NAME is the source
+// as far as syslog allows (48 printable ASCII bytes, "_" for any other).
+std::string EncodeSyslogRecord(const Record& record);
+
+}  // namespace vantorlib
+
+#endif  // VANTOR_VANTORLIB_MACHINE_LOG_H_
