@@ -38,18 +38,25 @@ function(vantor_lean_programs)
   endif()
   if(NOT TARGET vantor_lean_runtime)
     add_library(vantor_lean_runtime OBJECT ${PROJECT_SOURCE_DIR}/platform/lean_runtime.cc)
-    set_target_properties(vantor_lean_runtime PROPERTIES POSITION_INDEPENDENT_CODE ON)
+    add_library(vantor_lean_runtime_throwing OBJECT
+                ${PROJECT_SOURCE_DIR}/platform/lean_runtime_throwing.cc)
+    set_target_properties(vantor_lean_runtime vantor_lean_runtime_throwing PROPERTIES
+      POSITION_INDEPENDENT_CODE ON CXX_VISIBILITY_PRESET hidden)
   endif()
   # No unwind tables either: nothing is unwound, and on Windows they would
   # keep every function alive against --gc-sections.  A section for each
   # function and object, so that the linker drops those nothing calls.  No
   # type information: nothing asks for it, and it needs the runtime's own.
-  set(lean_options -fno-exceptions -fno-asynchronous-unwind-tables
-                   -ffunction-sections -fdata-sections -fno-rtti)
+  set(sections -ffunction-sections -fdata-sections)
+  set(lean_options -fno-exceptions -fno-asynchronous-unwind-tables -fno-rtti ${sections})
   target_compile_options(vantor_lean_runtime PRIVATE ${lean_options})
+  target_compile_options(vantor_lean_runtime_throwing PRIVATE ${sections})
 
-  # A program runs one thread, so a function's static needs no lock there;
-  # the library may be called from any thread of its host, so it keeps them.
+  # A program runs one thread, so a function's static needs no lock there,
+  # and it may end on a failed allocation.  The library may be called from
+  # any thread of its host, so it keeps those locks; and it must answer
+  # every failure with a status, running out of memory included, so it
+  # keeps exceptions, which its entry points turn into statuses.
   set(program_libraries)
   set(library_libraries)
   foreach(target IN LISTS ARGN)
@@ -60,17 +67,23 @@ function(vantor_lean_programs)
     if(type STREQUAL "EXECUTABLE")
       vantor_project_static_libraries(program_libraries ${target})
       target_compile_options(${target} PRIVATE ${lean_options} -fno-threadsafe-statics)
+      target_sources(${target} PRIVATE $<TARGET_OBJECTS:vantor_lean_runtime>)
     else()
       vantor_project_static_libraries(library_libraries ${target})
-      target_compile_options(${target} PRIVATE ${lean_options})
+      target_compile_options(${target} PRIVATE ${sections})
+      target_sources(${target} PRIVATE $<TARGET_OBJECTS:vantor_lean_runtime_throwing>)
     endif()
-    target_sources(${target} PRIVATE $<TARGET_OBJECTS:vantor_lean_runtime>)
     target_link_options(${target} PRIVATE -static-libstdc++ -static-libgcc -Wl,--gc-sections)
   endforeach()
-  foreach(lib IN LISTS program_libraries library_libraries)
-    target_compile_options(${lib} PRIVATE ${lean_options})
-    if(lib IN_LIST program_libraries AND NOT lib IN_LIST library_libraries)
-      target_compile_options(${lib} PRIVATE -fno-threadsafe-statics)
+  foreach(lib IN LISTS program_libraries)
+    if(NOT lib IN_LIST library_libraries)
+      target_compile_options(${lib} PRIVATE ${lean_options} -fno-threadsafe-statics)
     endif()
+  endforeach()
+  foreach(lib IN LISTS library_libraries)
+    if(lib IN_LIST program_libraries)
+      message(FATAL_ERROR "${lib} is linked into both a program and the library")
+    endif()
+    target_compile_options(${lib} PRIVATE ${sections})
   endforeach()
 endfunction()
