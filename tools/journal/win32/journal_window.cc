@@ -92,6 +92,7 @@ int JournalWindow::Run() {
   MSG message;
   while (GetMessageW(&message, nullptr, 0, 0) > 0) {
     if (MovesFocusOutOfMultiLineText(message)) continue;
+    if (IsEscapeForMultiLineText(message)) continue;
     // Tab and Shift+Tab walk the controls as in a dialog.
     if (IsDialogMessageW(window_, &message)) continue;
     TranslateMessage(&message);
@@ -111,6 +112,17 @@ bool JournalWindow::MovesFocusOutOfMultiLineText(const MSG& message) {
   HWND next = GetNextDlgTabItem(window_, message.hwnd, backwards);
   if (next) SetFocus(next);
   return true;
+}
+
+// A multi-line text box that is handed Escape by the dialog keyboard
+// handling takes itself for part of a dialog and posts WM_CLOSE to its
+// parent: the window would close and the typed text be lost.  Escape does
+// nothing here, as in every other control.
+bool JournalWindow::IsEscapeForMultiLineText(const MSG& message) {
+  if (message.message != WM_KEYDOWN && message.message != WM_KEYUP &&
+      message.message != WM_CHAR)
+    return false;
+  return message.wParam == VK_ESCAPE && message.hwnd == Control("EventDesc");
 }
 
 void JournalWindow::CreateControls() {
@@ -231,6 +243,16 @@ LRESULT JournalWindow::Handle(UINT message, WPARAM wparam, LPARAM lparam) {
         return 0;
       }
       break;
+    case DM_GETDEFID:
+      // Enter clicks the dialog's default button.  The window has none, so
+      // the push button with the focus stands in for it, as the dialog
+      // keyboard handling makes it do once Tab has reached it; without
+      // this, Enter on the button focused at start-up did nothing.
+      if (HWND focus = GetFocus(); focus && GetParent(focus) == window_ &&
+                                   (SendMessageW(focus, WM_GETDLGCODE, 0, 0) &
+                                    (DLGC_UNDEFPUSHBUTTON | DLGC_DEFPUSHBUTTON)))
+        return MAKELRESULT(GetDlgCtrlID(focus), DC_HASDEFID);
+      return 0;
     case WM_ACTIVATE:
       // Keep the focus where it was across a message box or a switch to
       // another program, as a dialog does.
