@@ -9,7 +9,7 @@ std::string ToAnsi(std::u16string_view text) {
   const wchar_t* wide = reinterpret_cast<const wchar_t*>(text.data());
   int length = static_cast<int>(text.size());
   // Best fit would turn a character the code page lacks into a look-alike
-  // ("∞" into "8", some into "\" or "/").  A UTF-8 code page lacks nothing
+  // (infinity into "8", some into "\" or "/").  A UTF-8 code page lacks nothing
   // and takes neither the flag nor a default character.
   bool utf8 = GetACP() == CP_UTF8;
   DWORD flags = utf8 ? 0 : WC_NO_BEST_FIT_CHARS;

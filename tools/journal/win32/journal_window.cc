@@ -244,10 +244,10 @@ LRESULT JournalWindow::Handle(UINT message, WPARAM wparam, LPARAM lparam) {
       }
       break;
     case DM_GETDEFID:
-      // Enter clicks the dialog's default button.  The window has none, so
-      // the push button with the focus stands in for it, as the dialog
-      // keyboard handling makes it do once Tab has reached it; without
-      // this, Enter on the button focused at start-up did nothing.
+      // The dialog keyboard handling clicks the default button on Enter.
+      // The window has none: the push button with the focus stands in for
+      // it, as Tab makes it do, so that Enter also clicks a button that got
+      // the focus another way (Create Source at start-up).
       if (HWND focus = GetFocus(); focus && GetParent(focus) == window_ &&
                                    (SendMessageW(focus, WM_GETDLGCODE, 0, 0) &
                                     (DLGC_UNDEFPUSHBUTTON | DLGC_DEFPUSHBUTTON)))
