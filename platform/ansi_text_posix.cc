@@ -47,10 +47,6 @@ std::u16string FromAnsi(std::string_view text) {
   while (i < text.size()) {
     char16_t unit = 0;
     size_t n = std::mbrtoc16(&unit, text.data() + i, text.size() - i, &state);
-    if (n == static_cast<size_t>(-3)) {  // the second half of a surrogate pair
-      out.push_back(unit);
-      continue;
-    }
     if (n == static_cast<size_t>(-1) || n == static_cast<size_t>(-2)) {
       out.push_back(u'?');
       state = std::mbstate_t{};
@@ -59,6 +55,13 @@ std::u16string FromAnsi(std::string_view text) {
     }
     out.push_back(unit);
     i += n == 0 ? 1 : n;  // 0: a NUL character, one byte
+    if (IsHighSurrogate(unit)) {
+      // The low half comes from the next call, which consumes nothing;
+      // after the last character there are no bytes left to make it with.
+      static const char kNothing[] = "";
+      bool low = std::mbrtoc16(&unit, kNothing, 1, &state) == static_cast<size_t>(-3);
+      out.push_back(low ? unit : u'?');
+    }
   }
   return out;
 }

@@ -42,6 +42,7 @@ TEST(FromAnsiTest, ReadsTheLocalesEncodingAndMarksWhatIsNoCharacter) {
   const Case cases[] = {
       {"two- and three-byte", u"Caf\u00e9 \u20ac", "Caf\xc3\xa9 \xe2\x82\xac"},
       {"four bytes give a pair", u"a\U0001F600b", "a\xf0\x9f\x98\x80" "b"},
+      {"a pair at the very end", u"\U0001F680\U0001F680", "\xf0\x9f\x9a\x80\xf0\x9f\x9a\x80"},
       {"NUL kept", std::u16string(u"a\0b", 3), std::string("a\0b", 3)},
       {"a byte that begins nothing", u"a?b", "a\xff" "b"},
       {"cut in the middle of a character", u"Caf?", "Caf\xc3"},

@@ -36,11 +36,12 @@ int32_t LastError() {
 bool IsAnsiLeadByte(unsigned char byte) { return IsDBCSLeadByte(byte) != FALSE; }
 
 // An ANSI string as UTF-16; false for bytes that are no text of the code page.
-bool FromAnsi(const char* text, DWORD flags, std::wstring* wide) {
-  int n = MultiByteToWideChar(CP_ACP, flags, text, -1, nullptr, 0);
+bool FromAnsi(const char* text, std::wstring* wide) {
+  int n = MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, text, -1, nullptr, 0);
   if (n <= 0) return false;
   wide->assign(static_cast<size_t>(n), L'\0');
-  if (MultiByteToWideChar(CP_ACP, flags, text, -1, wide->data(), n) != n) return false;
+  if (MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, text, -1, wide->data(), n) != n)
+    return false;
   wide->resize(static_cast<size_t>(n - 1));
   return true;
 }
@@ -49,7 +50,7 @@ bool FromAnsi(const char* text, DWORD flags, std::wstring* wide) {
 bool SourceKeyPath(const char* source_name, std::wstring* path) {
   if (!source_name || !IsAcceptableSourceName(source_name, true, IsAnsiLeadByte)) return false;
   std::wstring name;
-  if (!FromAnsi(source_name, MB_ERR_INVALID_CHARS, &name)) return false;
+  if (!FromAnsi(source_name, &name)) return false;
   *path = kApplicationLog + name;
   return true;
 }
