@@ -199,7 +199,9 @@ void CheckDialogue(uint8_t flags, std::string_view input) {
   std::optional<int32_t> number, type;
   if (bound) {
     source = answer_reader::ReadWord(answers, answer_reader::kSourceNameCapacity);
-    if (source->outcome != WordOutcome::kTaken) source.reset();
+    // A name with a NUL byte is refused, not registered shortened.
+    if (source->outcome != WordOutcome::kTaken || source->text.find('\0') != std::string::npos)
+      source.reset();
   }
   bool created = source && g_calls.create_status == 0;
   if (created) number = answer_reader::ReadMessageNumber(answers);
@@ -209,7 +211,9 @@ void CheckDialogue(uint8_t flags, std::string_view input) {
   }
   if (type) {
     description = answer_reader::ReadWord(answers, answer_reader::kDescriptionCapacity);
-    if (description->outcome != WordOutcome::kTaken) description.reset();
+    if (description->outcome != WordOutcome::kTaken ||
+        description->text.find('\0') != std::string::npos)
+      description.reset();
   }
 
   Check(g_calls.opens == 1, "the library not loaded exactly once", input);

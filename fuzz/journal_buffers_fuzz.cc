@@ -79,6 +79,22 @@ std::string LibraryView(std::u16string_view text) {
   return out.substr(0, out.find('\0'));
 }
 
+// The name as the status line shows it, read back from what the library
+// got: in UTF-8 every character survives, half of a surrogate pair is '?'.
+std::u16string AsPassed(std::u16string_view text) {
+  std::u16string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    char16_t u = text[i];
+    if (IsHigh(u) && i + 1 < text.size() && IsLow(text[i + 1])) {
+      out.push_back(u);
+      out.push_back(text[++i]);
+    } else {
+      out.push_back(IsHigh(u) || IsLow(u) ? u'?' : u);
+    }
+  }
+  return out;
+}
+
 struct Seen {
   int creates = 0, writes = 0;
   std::string source, text;
@@ -208,7 +224,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             "Create Source did not call once");
       Check(g_seen.source == LibraryView(source), "Create Source did not pass the whole name");
       std::u16string wanted = g_status ? u"CreateSource returned error <" + Decimal(g_status) + u">"
-                                       : u"Source < " + source + u"> Created OK";
+                                       : u"Source < " + AsPassed(source) + u"> Created OK";
       Check(view.status.size() == 1 && view.status[0] == wanted, "wrong status after Create Source");
       continue;
     }

@@ -40,4 +40,30 @@ std::string ToAnsi(std::u16string_view text) {
   return out;
 }
 
+std::u16string FromAnsi(std::string_view text) {
+  std::u16string out;
+  std::mbstate_t state{};
+  size_t i = 0;
+  while (i < text.size()) {
+    char16_t unit = 0;
+    size_t n = std::mbrtoc16(&unit, text.data() + i, text.size() - i, &state);
+    if (n == static_cast<size_t>(-1) || n == static_cast<size_t>(-2)) {
+      out.push_back(u'?');
+      state = std::mbstate_t{};
+      ++i;
+      continue;
+    }
+    out.push_back(unit);
+    i += n == 0 ? 1 : n;  // 0: a NUL character, one byte
+    if (IsHighSurrogate(unit)) {
+      // The low half comes from the next call, which consumes nothing;
+      // after the last character there are no bytes left to make it with.
+      static const char kNothing[] = "";
+      bool low = std::mbrtoc16(&unit, kNothing, 1, &state) == static_cast<size_t>(-3);
+      out.push_back(low ? unit : u'?');
+    }
+  }
+  return out;
+}
+
 }  // namespace platform

@@ -36,4 +36,18 @@ TEST(ToAnsiTest, CharactersTheLocaleLacksBecomeOneQuestionMarkEach) {
   EXPECT_EQ(platform::ToAnsi(std::u16string{0xD800, u'A'}), "?A");
 }
 
+// The way back, for showing what went to the library.
+TEST(FromAnsiTest, ReadsTheLocalesEncodingAndMarksWhatIsNoCharacter) {
+  ASSERT_NE(setlocale(LC_ALL, "C.UTF-8"), nullptr);
+  const Case cases[] = {
+      {"two- and three-byte", u"Caf\u00e9 \u20ac", "Caf\xc3\xa9 \xe2\x82\xac"},
+      {"four bytes give a pair", u"a\U0001F600b", "a\xf0\x9f\x98\x80" "b"},
+      {"a pair at the very end", u"\U0001F680\U0001F680", "\xf0\x9f\x9a\x80\xf0\x9f\x9a\x80"},
+      {"NUL kept", std::u16string(u"a\0b", 3), std::string("a\0b", 3)},
+      {"a byte that begins nothing", u"a?b", "a\xff" "b"},
+      {"cut in the middle of a character", u"Caf?", "Caf\xc3"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(platform::FromAnsi(c.bytes), c.text) << c.what;
+}
+
 }  // namespace

@@ -8,10 +8,26 @@ std::string ToAnsi(std::u16string_view text) {
   if (text.empty()) return std::string();
   const wchar_t* wide = reinterpret_cast<const wchar_t*>(text.data());
   int length = static_cast<int>(text.size());
-  int size = WideCharToMultiByte(CP_ACP, 0, wide, length, nullptr, 0, nullptr, nullptr);
+  // Best fit would turn a character the code page lacks into a look-alike
+  // (infinity into "8", some into "\" or "/").  A UTF-8 code page lacks nothing
+  // and takes neither the flag nor a default character.
+  bool utf8 = GetACP() == CP_UTF8;
+  DWORD flags = utf8 ? 0 : WC_NO_BEST_FIT_CHARS;
+  const char* replacement = utf8 ? nullptr : "?";
+  int size = WideCharToMultiByte(CP_ACP, flags, wide, length, nullptr, 0, replacement, nullptr);
   std::string ansi(static_cast<size_t>(size), '\0');
-  WideCharToMultiByte(CP_ACP, 0, wide, length, ansi.data(), size, nullptr, nullptr);
+  WideCharToMultiByte(CP_ACP, flags, wide, length, ansi.data(), size, replacement, nullptr);
   return ansi;
+}
+
+std::u16string FromAnsi(std::string_view text) {
+  if (text.empty()) return std::u16string();
+  int length = static_cast<int>(text.size());
+  int size = MultiByteToWideChar(CP_ACP, 0, text.data(), length, nullptr, 0);
+  std::u16string wide(static_cast<size_t>(size), u'\0');
+  MultiByteToWideChar(CP_ACP, 0, text.data(), length, reinterpret_cast<wchar_t*>(wide.data()),
+                      size);
+  return wide;
 }
 
 }  // namespace platform

@@ -1,5 +1,9 @@
 // The two exports on Windows: sources are the event log's own, records go
 // to the Application log through the system's reporting calls.
+//
+// Names and paths go to the registry through its Unicode calls: the ANSI
+// ones limit a key's whole path to MAX_PATH, and this DLL's path may hold
+// characters that the ANSI code page lacks.
 #include <windows.h>
 
 #include <string>
@@ -12,9 +16,16 @@ namespace {
 
 using namespace vantorlib;
 
-constexpr char kApplicationLog[] = "SYSTEM\\CurrentControlSet\\Services\\EventLog\\Application\\";
-constexpr DWORD kTypesSupported =
+constexpr wchar_t kApplicationLog[] =
+    L"SYSTEM\\CurrentControlSet\\Services\\EventLog\\Application\\";
+constexpr wchar_t kEventMessageFile[] = L"EventMessageFile";
+constexpr wchar_t kTypesSupported[] = L"TypesSupported";
+constexpr DWORD kSupportedTypes =
     EVENTLOG_ERROR_TYPE | EVENTLOG_WARNING_TYPE | EVENTLOG_INFORMATION_TYPE;
+
+// The event log refuses a longer insertion string (ReportEvent's limit, in
+// UTF-16 units); Wine takes longer ones, so the library checks it itself.
+constexpr int kMaxReportedCharacters = 31839;
 
 // A failed call's own code; a failure is never passed on as success.
 int32_t LastError() {
@@ -22,28 +33,97 @@ int32_t LastError() {
   return error != 0 ? static_cast<int32_t>(error) : kGeneralFailure;
 }
 
+bool IsAnsiLeadByte(unsigned char byte) { return IsDBCSLeadByte(byte) != FALSE; }
+
+// An ANSI string as UTF-16; false for bytes that are no text of the code page.
+bool FromAnsi(const char* text, std::wstring* wide) {
+  int n = MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, text, -1, nullptr, 0);
+  if (n <= 0) return false;
+  wide->assign(static_cast<size_t>(n), L'\0');
+  if (MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, text, -1, wide->data(), n) != n)
+    return false;
+  wide->resize(static_cast<size_t>(n - 1));
+  return true;
+}
+
+// The source's key under the Application log, for a name the library takes.
+bool SourceKeyPath(const char* source_name, std::wstring* path) {
+  if (!source_name || !IsAcceptableSourceName(source_name, true, IsAnsiLeadByte)) return false;
+  std::wstring name;
+  if (!FromAnsi(source_name, &name)) return false;
+  *path = kApplicationLog + name;
+  return true;
+}
+
 // This DLL's full path, where Event Viewer finds the message table.
-int32_t OwnPath(std::string* path) {
+int32_t OwnPath(std::wstring* path) {
   HMODULE self = nullptr;
-  if (!GetModuleHandleExA(
+  if (!GetModuleHandleExW(
           GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-          reinterpret_cast<LPCSTR>(&LastError), &self))
+          reinterpret_cast<LPCWSTR>(&LastError), &self))
     return LastError();
-  char buffer[MAX_PATH + 1];
-  DWORD n = GetModuleFileNameA(self, buffer, sizeof buffer);
+  // The longest path the system has, beyond MAX_PATH.
+  std::wstring buffer(32768, L'\0');
+  DWORD n = GetModuleFileNameW(self, buffer.data(), static_cast<DWORD>(buffer.size()));
   if (n == 0) return LastError();
-  if (n >= sizeof buffer) return ERROR_INSUFFICIENT_BUFFER;
-  path->assign(buffer, n);
+  if (n >= buffer.size()) return ERROR_INSUFFICIENT_BUFFER;
+  buffer.resize(n);
+  *path = std::move(buffer);
   return kOk;
 }
 
-int32_t SetValues(HKEY key, const std::string& message_file) {
-  LONG status = RegSetValueExA(key, "EventMessageFile", 0, REG_EXPAND_SZ,
-                               reinterpret_cast<const BYTE*>(message_file.c_str()),
-                               static_cast<DWORD>(message_file.size() + 1));
+bool HasValue(HKEY key, const wchar_t* name) {
+  return RegQueryValueExW(key, name, nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
+}
+
+// Sets each of the source's values that is missing; a value that is there,
+// whoever set it, is left as it is.
+LONG SetMissingValues(HKEY key, const std::wstring& message_file) {
+  if (!HasValue(key, kEventMessageFile)) {
+    LONG status = RegSetValueExW(key, kEventMessageFile, 0, REG_EXPAND_SZ,
+                                 reinterpret_cast<const BYTE*>(message_file.c_str()),
+                                 static_cast<DWORD>((message_file.size() + 1) * sizeof(wchar_t)));
+    if (status != ERROR_SUCCESS) return status;
+  }
+  if (!HasValue(key, kTypesSupported)) {
+    return RegSetValueExW(key, kTypesSupported, 0, REG_DWORD,
+                          reinterpret_cast<const BYTE*>(&kSupportedTypes), sizeof kSupportedTypes);
+  }
+  return ERROR_SUCCESS;
+}
+
+// Whether the source is registered with a message file, by anyone.  A key
+// without one (left by a program that died, or made by hand) is mended.
+bool IsComplete(const std::wstring& path) {
+  HKEY key;
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS)
+    return false;
+  bool complete = HasValue(key, kEventMessageFile);
+  RegCloseKey(key);
+  return complete;
+}
+
+int32_t CreateSource(const char* source_name) {
+  std::wstring path;
+  if (!SourceKeyPath(source_name, &path)) return kInvalidParameter;
+
+  // A complete source is left as it is, whoever made it, and needs no
+  // right to write: installation scripts run more than once.
+  if (IsComplete(path)) return kOk;
+  std::wstring message_file;
+  if (int32_t status = OwnPath(&message_file); status != kOk) return status;
+  HKEY key;
+  DWORD disposition = 0;
+  LONG status = RegCreateKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0,
+                                KEY_QUERY_VALUE | KEY_SET_VALUE, nullptr, &key, &disposition);
   if (status != ERROR_SUCCESS) return status;
-  return RegSetValueExA(key, "TypesSupported", 0, REG_DWORD,
-                        reinterpret_cast<const BYTE*>(&kTypesSupported), sizeof kTypesSupported);
+  status = SetMissingValues(key, message_file);
+  RegCloseKey(key);
+  // A key of our own making without its values would pass for a registered
+  // source; one that was there before is not ours to remove.
+  if (status != ERROR_SUCCESS && disposition == REG_CREATED_NEW_KEY)
+    RegDeleteKeyW(HKEY_LOCAL_MACHINE, path.c_str());
+  return status;
 }
 
 bool IsEventType(int32_t code) {
@@ -51,44 +131,17 @@ bool IsEventType(int32_t code) {
          code == EVENTLOG_INFORMATION_TYPE;
 }
 
-}  // namespace
-
-extern "C" {
-
-int32_t VANTOR_CALL CreateNewEventSource(char* source_name) {
-  if (!source_name || !IsAcceptableSourceName(source_name, true)) return kInvalidParameter;
-  std::string subkey = std::string(kApplicationLog) + source_name;
-
-  // A source that exists is left as it is, whoever made it, and needs no
-  // right to write: installation scripts run more than once.
-  HKEY key;
-  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, subkey.c_str(), 0, KEY_QUERY_VALUE, &key) ==
-      ERROR_SUCCESS) {
-    RegCloseKey(key);
-    return kOk;
-  }
-  std::string message_file;
-  if (int32_t status = OwnPath(&message_file); status != kOk) return status;
-  DWORD disposition = 0;
-  LONG status = RegCreateKeyExA(HKEY_LOCAL_MACHINE, subkey.c_str(), 0, nullptr, 0, KEY_SET_VALUE,
-                                nullptr, &key, &disposition);
-  if (status != ERROR_SUCCESS) return status;
-  if (disposition == REG_OPENED_EXISTING_KEY) {  // made by someone else meanwhile
-    RegCloseKey(key);
-    return kOk;
-  }
-  status = SetValues(key, message_file);
-  RegCloseKey(key);
-  // A key without its values would pass for a registered source forever.
-  if (status != ERROR_SUCCESS) RegDeleteKeyA(HKEY_LOCAL_MACHINE, subkey.c_str());
-  return status;
+// The text's length in the UTF-16 units the event log counts.
+int CharacterCount(const char* text) {
+  return MultiByteToWideChar(CP_ACP, 0, text, -1, nullptr, 0) - 1;
 }
 
-int32_t VANTOR_CALL WriteJournalRecord(char* source_name, int32_t message_number,
-                                       int32_t event_type, char* message_text) {
+int32_t WriteRecord(const char* source_name, int32_t message_number, int32_t event_type,
+                    const char* message_text) {
   if (!source_name || !message_text || message_number < VANTOR_MESSAGE_MIN ||
       message_number > VANTOR_MESSAGE_MAX || !IsEventType(event_type))
     return kInvalidParameter;
+  if (CharacterCount(message_text) > kMaxReportedCharacters) return kInvalidParameter;
   HANDLE log = RegisterEventSourceA(nullptr, source_name);
   if (!log) return LastError();
   LPCSTR strings[] = {message_text};
@@ -98,6 +151,17 @@ int32_t VANTOR_CALL WriteJournalRecord(char* source_name, int32_t message_number
     status = LastError();
   DeregisterEventSource(log);
   return status;
+}
+
+}  // namespace
+
+extern "C" {
+
+int32_t VANTOR_CALL CreateNewEventSource(char* source_name) { return CreateSource(source_name); }
+
+int32_t VANTOR_CALL WriteJournalRecord(char* source_name, int32_t message_number,
+                                       int32_t event_type, char* message_text) {
+  return WriteRecord(source_name, message_number, event_type, message_text);
 }
 
 }  // extern "C"

@@ -7,9 +7,18 @@
 
 namespace vantorlib {
 
+// Whether a byte opens a double-byte character of the code page the name
+// is written in; the byte after it is that character's second half.
+using LeadBytePredicate = bool (*)(unsigned char byte);
+
 // 1 to 255 bytes; no "/", no control character; not "." or "..".  Where
 // "\" separates key or path components (Windows), it is refused as well.
-bool IsAcceptableSourceName(std::string_view name, bool backslash_separates);
+// With `is_lead_byte`, the name is read character by character: the second
+// byte of a double-byte character is never taken for "\" or "/" (in code
+// page 932 many characters end in 0x5C), and a name that ends in the middle
+// of one is refused.
+bool IsAcceptableSourceName(std::string_view name, bool backslash_separates,
+                            LeadBytePredicate is_lead_byte = nullptr);
 
 }  // namespace vantorlib
 

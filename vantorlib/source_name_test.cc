@@ -4,6 +4,7 @@
 
 #include <ostream>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -49,6 +50,52 @@ TEST_P(SourceNameTest, AcceptsOrRefuses) {
 
 INSTANTIATE_TEST_SUITE_P(Table, SourceNameTest, testing::ValuesIn(kCases),
                          [](const testing::TestParamInfo<Case>& info) {
+                           std::string name;
+                           for (const char* p = info.param.what; *p; ++p)
+                             name.push_back(isalnum(static_cast<unsigned char>(*p)) ? *p : '_');
+                           return name;
+                         });
+
+// Read in a double-byte code page: the lead bytes of code page 932.
+bool IsShiftJisLeadByte(unsigned char byte) {
+  return (byte >= 0x81 && byte <= 0x9f) || (byte >= 0xe0 && byte <= 0xfc);
+}
+
+std::string Repeated(std::string_view unit, int times) {
+  std::string text;
+  for (int i = 0; i < times; ++i) text += unit;
+  return text;
+}
+
+struct DoubleByteCase {
+  const char* what;
+  std::string name;
+  bool accepted;  // with "\" separating components
+};
+
+const DoubleByteCase kDoubleByteCases[] = {
+    {"second byte 0x5C is no backslash", "\x95\x5c\x8e\xa6\x83\x65\x83\x58\x83\x67", true},
+    {"second byte 0x2F is no slash", "\x81\x2fName", true},
+    {"a real backslash after a whole character", "\x95\x5c\\x", false},
+    {"a real slash after a whole character", "\x95\x5c/x", false},
+    {"ends in the middle of a character", "Name\x95", false},
+    {"second byte a control character", "\x95\x0aName", false},
+    {"single-byte katakana are single bytes", "\xb1\xb2\xb3", true},
+    {"255 bytes ending in 0x5C seconds", Repeated("\x95\x5c", 127) + "x", true},
+    {"256 bytes of double-byte characters", Repeated("\x95\x5c", 128), false},
+};
+
+void PrintTo(const DoubleByteCase& c, std::ostream* os) { *os << c.what; }
+
+class DoubleByteSourceNameTest : public testing::TestWithParam<DoubleByteCase> {};
+
+TEST_P(DoubleByteSourceNameTest, ReadsCharactersNotBytes) {
+  const DoubleByteCase& c = GetParam();
+  EXPECT_EQ(vantorlib::IsAcceptableSourceName(c.name, true, IsShiftJisLeadByte), c.accepted);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, DoubleByteSourceNameTest, testing::ValuesIn(kDoubleByteCases),
+                         [](const testing::TestParamInfo<DoubleByteCase>& info) {
                            std::string name;
                            for (const char* p = info.param.what; *p; ++p)
                              name.push_back(isalnum(static_cast<unsigned char>(*p)) ? *p : '_');

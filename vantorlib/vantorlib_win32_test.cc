@@ -6,6 +6,7 @@
 
 #include <set>
 #include <string>
+#include <vector>
 
 #include "contract/vantorlib.h"
 #include "tests/harness/version_info.h"
@@ -39,17 +40,30 @@ int32_t Write(std::string source, int32_t number, int32_t type, std::string text
   return Loaded().write(source.data(), number, type, text.data());
 }
 
-// A source name no other run uses; its key is deleted afterwards.
+std::wstring Wide(const std::string& ansi) {
+  int n = MultiByteToWideChar(CP_ACP, 0, ansi.data(), static_cast<int>(ansi.size()), nullptr, 0);
+  std::wstring wide(static_cast<size_t>(n), L'\0');
+  MultiByteToWideChar(CP_ACP, 0, ansi.data(), static_cast<int>(ansi.size()), wide.data(), n);
+  return wide;
+}
+
+// A source name no other run uses, after `prefix` and cut to `length`
+// bytes when given; its key is deleted afterwards.
 class SourceKey {
  public:
-  SourceKey() {
+  explicit SourceKey(const std::string& prefix = "VantorLib Test ", size_t length = 0) {
     static int counter = 0;
-    name_ = "VantorLib Test " + std::to_string(GetCurrentProcessId()) + "-" +
-            std::to_string(GetTickCount()) + "-" + std::to_string(counter++);
+    std::string unique = std::to_string(GetCurrentProcessId()) + "-" +
+                         std::to_string(GetTickCount()) + "-" + std::to_string(counter++);
+    name_ = prefix + unique;
+    if (length != 0) name_ = prefix + std::string(length - prefix.size() - unique.size(), 'x') + unique;
   }
-  ~SourceKey() { RegDeleteKeyA(HKEY_LOCAL_MACHINE, path().c_str()); }
+  ~SourceKey() { RegDeleteKeyW(HKEY_LOCAL_MACHINE, wide_path().c_str()); }
   const std::string& name() const { return name_; }
   std::string path() const { return kApplicationLog + name_; }
+  // The key as the registry's Unicode calls name it: whole, whatever the
+  // code page or the path's length.
+  std::wstring wide_path() const { return Wide(path()); }
 
  private:
   std::string name_;
@@ -82,6 +96,33 @@ Value ReadValue(const std::string& path, const char* name) {
   if (value.status == ERROR_SUCCESS) value.data.assign(data, size);
   return value;
 }
+
+// A value read back by the registry's Unicode calls: its bytes as stored.
+Value ReadWideValue(const std::wstring& path, const wchar_t* name) {
+  Value value;
+  HKEY key;
+  value.status = RegOpenKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_QUERY_VALUE, &key);
+  if (value.status != ERROR_SUCCESS) return value;
+  std::vector<BYTE> data(65536);
+  DWORD size = static_cast<DWORD>(data.size());
+  value.status = RegQueryValueExW(key, name, nullptr, &value.type, data.data(), &size);
+  RegCloseKey(key);
+  if (value.status == ERROR_SUCCESS) value.data.assign(reinterpret_cast<char*>(data.data()), size);
+  return value;
+}
+
+std::string Bytes(const std::wstring& text) {
+  return std::string(reinterpret_cast<const char*>(text.c_str()),
+                     (text.size() + 1) * sizeof(wchar_t));
+}
+
+std::wstring WideModulePath(HMODULE module) {
+  std::wstring path(32768, L'\0');
+  path.resize(GetModuleFileNameW(module, path.data(), static_cast<DWORD>(path.size())));
+  return path;
+}
+
+const std::string kAllTypes("\x07\0\0\0", 4);
 
 std::string ModulePath(HMODULE module) {
   char path[MAX_PATH + 1];
@@ -195,6 +236,126 @@ TEST_F(DllTest, VersionResource) {
   EXPECT_EQ(info.file_version_ls, 0u);
   EXPECT_EQ(harness::ReadVersionString(path, "OriginalFilename"), "VANTORLIB.DLL");
   EXPECT_EQ(harness::ReadVersionString(path, "FileVersion"), "1, 7, 0, 0");
+}
+
+// The registry's ANSI calls limit a key's whole path to MAX_PATH, so that
+// names from 206 bytes on failed; a key name component takes 255 characters.
+TEST_F(DllTest, NamesUpTo255BytesAreRegisteredWhole) {
+  for (size_t length : {205u, 206u, 254u, 255u}) {
+    SourceKey source("VantorLib Long ", length);
+    ASSERT_EQ(source.name().size(), length);
+    EXPECT_EQ(Create(source.name()), 0) << length;
+    EXPECT_EQ(ReadWideValue(source.wide_path(), L"TypesSupported").data, kAllTypes) << length;
+    EXPECT_EQ(ReadWideValue(source.wide_path(), L"EventMessageFile").data,
+              Bytes(WideModulePath(Loaded().module)))
+        << length;
+  }
+}
+
+// A key left without its values, by hand or by a program that died, is
+// mended; a value that is there stays as it was.
+TEST_F(DllTest, HalfMadeKeyGetsWhatIsMissing) {
+  struct Case {
+    const char* what;
+    bool types_set_before;
+  };
+  const DWORD own_types = EVENTLOG_ERROR_TYPE;
+  const std::string own_types_bytes(reinterpret_cast<const char*>(&own_types), sizeof own_types);
+  for (const Case& c : {Case{"no values", false}, Case{"only TypesSupported", true}}) {
+    SCOPED_TRACE(c.what);
+    SourceKey source("VantorLib HalfMade ");
+    HKEY key;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, source.wide_path().c_str(), 0, nullptr, 0,
+                              KEY_SET_VALUE, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    if (c.types_set_before)
+      RegSetValueExW(key, L"TypesSupported", 0, REG_DWORD,
+                     reinterpret_cast<const BYTE*>(&own_types), sizeof own_types);
+    RegCloseKey(key);
+
+    EXPECT_EQ(Create(source.name()), 0);
+    Value file = ReadWideValue(source.wide_path(), L"EventMessageFile");
+    EXPECT_EQ(file.type, static_cast<DWORD>(REG_EXPAND_SZ));
+    EXPECT_EQ(file.data, Bytes(WideModulePath(Loaded().module)));
+    EXPECT_EQ(ReadWideValue(source.wide_path(), L"TypesSupported").data,
+              c.types_set_before ? own_types_bytes : kAllTypes);
+  }
+}
+
+// The event log takes at most 31839 characters in one insertion string.
+TEST_F(DllTest, WriteRefusesTextsLongerThanTheEventLogTakes) {
+  SourceKey source;
+  ASSERT_EQ(Create(source.name()), 0);
+  EXPECT_EQ(Write(source.name(), 1, VANTOR_TYPE_WARNING, std::string(31839, 'x')), 0);
+  EXPECT_EQ(Write(source.name(), 1, VANTOR_TYPE_WARNING, std::string(31840, 'x')), 87);
+  EXPECT_EQ(Write(source.name(), 1, VANTOR_TYPE_WARNING, std::string(65536, 'x')), 87);
+}
+
+// Installed in a folder whose name the ANSI code page cannot spell, the
+// library records its real path, not a look-alike that does not exist.
+TEST_F(DllTest, MessageFileInAFolderBeyondTheAnsiCodePage) {
+  wchar_t temp[MAX_PATH + 1];
+  ASSERT_NE(GetTempPathW(MAX_PATH + 1, temp), 0u);
+  std::wstring folder = std::wstring(temp) + L"\u0141\u00f3d\u017a\u65e5\u672c-" +
+                        std::to_wstring(GetCurrentProcessId());
+  {
+    BOOL lossy = FALSE;
+    char buffer[MAX_PATH * 2];
+    WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, folder.c_str(), -1, buffer, sizeof buffer,
+                        nullptr, &lossy);
+    ASSERT_TRUE(lossy) << "the ANSI code page spells the folder's name";
+  }
+  ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
+  std::wstring copy = folder + L"\\VANTORLIB.DLL";
+  ASSERT_TRUE(CopyFileW(Wide(VANTORLIB_FILE).c_str(), copy.c_str(), FALSE));
+  HMODULE module = LoadLibraryW(copy.c_str());
+  ASSERT_NE(module, nullptr);
+  ASSERT_NE(module, Loaded().module);
+  auto create = reinterpret_cast<CreateNewEventSourceFn>(
+      reinterpret_cast<void*>(GetProcAddress(module, "CreateNewEventSource")));
+  ASSERT_NE(create, nullptr);
+  {
+    SourceKey source("VantorLib PathTest ");
+    std::string name = source.name();
+    EXPECT_EQ(create(name.data()), 0);
+    EXPECT_EQ(ReadWideValue(source.wide_path(), L"EventMessageFile").data, Bytes(copy));
+  }
+  FreeLibrary(module);
+  DeleteFileW(copy.c_str());
+  RemoveDirectoryW(folder.c_str());
+}
+
+// In code page 932 (Wine takes it from LC_ALL=ja_JP.UTF-8, which ctest sets
+// for this case) many characters end in 0x5C, the byte of a backslash.
+TEST_F(DllTest, DoubleByteNamesAreNames) {
+  if (GetACP() != 932) GTEST_SKIP() << "ANSI code page is " << GetACP();
+  struct Case {
+    const char* what;
+    std::string prefix;
+    std::wstring wide_prefix;  // the key's name as the registry holds it
+  };
+  const Case accepted[] = {
+      {"hyouji tesuto", "\x95\x5c\x8e\xa6\x83\x65\x83\x58\x83\x67", L"\u8868\u793a\u30c6\u30b9\u30c8"},
+      {"so, nou, juu", "\x83\x5c\x94\x5c\x8f\x5c", L"\u30bd\u80fd\u5341"},
+      {"tesuto desu", "\x83\x65\x83\x58\x83\x67\x82\xc5\x82\xb7", L"\u30c6\u30b9\u30c8\u3067\u3059"},
+  };
+  for (const Case& c : accepted) {
+    SCOPED_TRACE(c.what);
+    SourceKey source(c.prefix);
+    ASSERT_EQ(Create(source.name()), 0);
+    std::wstring unique = Wide(source.name().substr(c.prefix.size()));
+    std::wstring path = Wide(kApplicationLog) + c.wide_prefix + unique;
+    EXPECT_EQ(ReadWideValue(path, L"EventMessageFile").data, Bytes(WideModulePath(Loaded().module)));
+    EXPECT_EQ(ReadWideValue(path, L"TypesSupported").data, kAllTypes);
+    EXPECT_EQ(Write(source.name(), 1, VANTOR_TYPE_WARNING, "Disk nearly full"), 0);
+  }
+  // A backslash after a whole character still separates keys, and half a
+  // character is no name.
+  const std::string refused[] = {"VantorLibTest\x95\x5c\\Sub", "VantorLibTest\x95"};
+  for (const std::string& name : refused) {
+    EXPECT_EQ(Create(name), 87);
+  }
+  EXPECT_FALSE(KeyExists(std::string(kApplicationLog) + "VantorLibTest\x95\x5c"));
 }
 
 }  // namespace

@@ -23,20 +23,35 @@ constexpr char kWrittenOk[] = "Message written OK\n";
 
 constexpr char kSourceNameTooLong[] = "Source name must not be longer than %u characters\n";
 constexpr char kDescriptionTooLong[] = "Description must not be longer than %u characters\n";
+constexpr char kSourceNameHasNul[] = "Source name must not contain a NUL character\n";
+constexpr char kDescriptionHasNul[] = "Description must not contain a NUL character\n";
 constexpr char kNoSourceName[] = "Input ended before a source name was given\n";
 constexpr char kNoDescription[] = "Input ended before a description was given\n";
 
+// What an answer's own message is when it is refused.
+struct TextMessages {
+  const char* too_long;  // takes the capacity
+  const char* has_nul;
+  const char* ended;
+};
+
 // A text answer that may go to the library, or the message that ends the
 // run instead.  A word longer than its buffer is refused rather than cut,
-// so that no shortened name is ever registered.
+// and so is a word with a NUL byte in it, which the library would read only
+// up to that byte: no shortened name is ever registered, and no shortened
+// description written.
 std::optional<std::string> TakeTextAnswer(answer_reader::CharacterSource& in, FILE* out,
-                                          size_t capacity, const char* too_long,
-                                          const char* ended) {
+                                          size_t capacity, const TextMessages& messages) {
   answer_reader::Word word = answer_reader::ReadWord(in, capacity);
   switch (word.outcome) {
-    case answer_reader::WordOutcome::kTaken: return std::move(word.text);
-    case answer_reader::WordOutcome::kTooLong: fprintf(out, too_long, static_cast<unsigned>(capacity)); break;
-    case answer_reader::WordOutcome::kInputEnded: fputs(ended, out); break;
+    case answer_reader::WordOutcome::kTaken:
+      if (word.text.find('\0') == std::string::npos) return std::move(word.text);
+      fputs(messages.has_nul, out);
+      break;
+    case answer_reader::WordOutcome::kTooLong:
+      fprintf(out, messages.too_long, static_cast<unsigned>(capacity));
+      break;
+    case answer_reader::WordOutcome::kInputEnded: fputs(messages.ended, out); break;
   }
   return std::nullopt;
 }
@@ -58,8 +73,8 @@ int RunSampler(FILE* in, FILE* out, platform::LibraryLoader& loader) {
 
   fputs(kAskSource, out);
   std::optional<std::string> source =
-      TakeTextAnswer(answers, out, answer_reader::kSourceNameCapacity, kSourceNameTooLong,
-                     kNoSourceName);
+      TakeTextAnswer(answers, out, answer_reader::kSourceNameCapacity,
+                     {kSourceNameTooLong, kSourceNameHasNul, kNoSourceName});
   if (!source) return 1;
   // Registered at once, and left registered whatever the later answers are.
   int32_t status = create(source->data());
@@ -88,8 +103,8 @@ int RunSampler(FILE* in, FILE* out, platform::LibraryLoader& loader) {
 
   fputs(kAskDescription, out);
   std::optional<std::string> description =
-      TakeTextAnswer(answers, out, answer_reader::kDescriptionCapacity, kDescriptionTooLong,
-                     kNoDescription);
+      TakeTextAnswer(answers, out, answer_reader::kDescriptionCapacity,
+                     {kDescriptionTooLong, kDescriptionHasNul, kNoDescription});
   if (!description) return 1;
 
   status = write(source->data(), *number, *type, description->data());

@@ -200,6 +200,28 @@ std::string CaseName(const testing::TestParamInfo<std::tuple<Case, bool>>& info)
 INSTANTIATE_TEST_SUITE_P(Table, SamplerTest,
                          testing::Combine(testing::ValuesIn(kCases), testing::Bool()), CaseName);
 
+// Every byte of a literal, the NUL bytes inside it too.
+template <size_t N>
+std::string WithNul(const char (&text)[N]) {
+  return std::string(text, N - 1);
+}
+
+// A NUL byte would end the string where the library reads it: the answer
+// is refused whole rather than registered or written shortened.
+const Case kNulCases[] = {
+    {"NUL inside the source name", WithNul("Back\0up 3 W x\n"),
+     kAtSource + "Source name must not contain a NUL character\n", {Loaded()}, 1},
+    {"NUL before the source name", WithNul("\0Backup 3 W x\n"),
+     kAtSource + "Source name must not contain a NUL character\n", {Loaded()}, 1},
+    {"NUL inside the description", WithNul("Backup 3 W Disk\0full\n"),
+     kAtDescription + "Description must not contain a NUL character\n", Registered("Backup"), 1},
+    {"NUL in the severity word is no matter", WithNul("Backup 3 W\0x Full\n"), kOk,
+     Wrote("Backup", 3, 2, "Full")},
+};
+
+INSTANTIATE_TEST_SUITE_P(NulInAnswers, SamplerTest,
+                         testing::Combine(testing::ValuesIn(kNulCases), testing::Bool()), CaseName);
+
 TEST(SamplerOutput, DialogueThroughAPipeArrivesWhole) {
   harness::Sandbox box("Sampler", TestLibrary::kFull);
   harness::RunOptions options;

@@ -1,6 +1,7 @@
 #include "tools/journal/core/journal.h"
 
 #include "contract/vantorlib.h"
+#include "platform/ansi_text.h"
 
 namespace journal {
 
@@ -47,7 +48,10 @@ void Journal::CreateSource(std::u16string_view source_name) {
     view_.EndWithRunTimeError(*library_.failure());
     return;
   }
-  view_.StatusUpdate(CreateSourceStatusText(*status, source_name));
+  // The name as it went over: a character the library's encoding lacks
+  // went as '?', and the status line says so rather than show the typed one.
+  std::u16string passed = platform::FromAnsi(platform::ToAnsi(source_name));
+  view_.StatusUpdate(CreateSourceStatusText(*status, passed));
 }
 
 void Journal::LogEvent(std::u16string_view source_name, std::u16string_view description,

@@ -121,6 +121,15 @@ TEST_F(JournalTest, BothTooShortShowsOnlyTheSourceMessage) {
   EXPECT_TRUE(view.status.empty());
 }
 
+// A character the library's encoding lacks goes over as '?' (no locale is
+// set here, so the C locale on POSIX; code page 1252 under Wine), and the
+// status line shows the name that was passed, not the one typed.
+TEST_F(JournalTest, CreatedStatusShowsTheNameAsPassed) {
+  form.CreateSource(u"Backup\u221e\u2603");
+  EXPECT_EQ(g_seen, (std::vector<Seen>{{"create", "Backup??", 0, 0, ""}}));
+  EXPECT_EQ(view.status, (std::vector<std::u16string>{u"Source < Backup?\?> Created OK"}));
+}
+
 TEST_F(JournalTest, RefusedClickLeavesTheStatusLineAlone) {
   form.CreateSource(u"Backup");
   form.LogEvent(u"Backup", u"short", 0, 1);

@@ -94,6 +94,7 @@ int JournalWindow::Run() {
   MSG message;
   while (GetMessageW(&message, nullptr, 0, 0) > 0) {
     if (MovesFocusOutOfMultiLineText(message)) continue;
+    if (IsEscapeForMultiLineText(message)) continue;
     // Tab and Shift+Tab walk the controls as in a dialog.
     if (IsDialogMessageW(window_, &message)) continue;
     TranslateMessage(&message);
@@ -113,6 +114,17 @@ bool JournalWindow::MovesFocusOutOfMultiLineText(const MSG& message) {
   HWND next = GetNextDlgTabItem(window_, message.hwnd, backwards);
   if (next) SetFocus(next);
   return true;
+}
+
+// A multi-line text box that is handed Escape by the dialog keyboard
+// handling takes itself for part of a dialog and posts WM_CLOSE to its
+// parent: the window would close and the typed text be lost.  Escape does
+// nothing here, as in every other control.
+bool JournalWindow::IsEscapeForMultiLineText(const MSG& message) {
+  if (message.message != WM_KEYDOWN && message.message != WM_KEYUP &&
+      message.message != WM_CHAR)
+    return false;
+  return message.wParam == VK_ESCAPE && message.hwnd == Control("EventDesc");
 }
 
 void JournalWindow::CreateControls() {
@@ -322,6 +334,16 @@ LRESULT JournalWindow::Handle(UINT message, WPARAM wparam, LPARAM lparam) {
         return 0;
       }
       break;
+    case DM_GETDEFID:
+      // The dialog keyboard handling clicks the default button on Enter.
+      // The window has none: the push button with the focus stands in for
+      // it, as Tab makes it do, so that Enter also clicks a button that got
+      // the focus another way (Create Source at start-up).
+      if (HWND focus = GetFocus(); focus && GetParent(focus) == window_ &&
+                                   (SendMessageW(focus, WM_GETDLGCODE, 0, 0) &
+                                    (DLGC_UNDEFPUSHBUTTON | DLGC_DEFPUSHBUTTON)))
+        return MAKELRESULT(GetDlgCtrlID(focus), DC_HASDEFID);
+      return 0;
     case WM_ACTIVATE:
       // Keep the focus where it was across a message box or a switch to
       // another program, as a dialog does.

@@ -45,6 +45,7 @@ class JournalWindow : public journal::JournalView {
   LRESULT Handle(UINT message, WPARAM wparam, LPARAM lparam);
 
   bool MovesFocusOutOfMultiLineText(const MSG& message);
+  bool IsEscapeForMultiLineText(const MSG& message);
   void CreateControls();
   HWND CreateControl(const journal::ControlSpec& design, int id);
   RECT PlaceOf(const journal::ControlSpec& design) const;

@@ -747,6 +747,68 @@ TEST_F(JournalWindowTest, TabAndShiftTabWalkTheFocusOrder) {
   }
 }
 
+// Escape is no way out of any control, the description box among them:
+// the typed text stays and the program goes on.
+TEST_F(JournalWindowTest, EscapeClosesNothing) {
+  RunningJournal journal(sandbox_);
+  struct Case {
+    const char* name;
+    HWND control;
+  };
+  const Case controls[] = {{"EventDesc", journal.event_desc},   {"SourceName", journal.source_name},
+                           {"CreateSource", journal.create_source}, {"EventID", journal.event_id},
+                           {"EventLevel", journal.event_level},  {"Command3", journal.exit}};
+  journal.TypeInto(journal.event_desc, u"Disk nearly full");
+  for (const Case& c : controls) {
+    SCOPED_TRACE(c.name);
+    journal.TabTo(c.control);
+    Press(VK_ESCAPE);
+    // Whatever the key posted is handled before the next key: when Tab has
+    // moved the focus, Escape has had its effect.
+    HWND before = journal.Focus();
+    Press(VK_TAB);
+    ASSERT_TRUE(WaitUntil([&] { return journal.Focus() != before; })) << "Tab after Escape";
+    ASSERT_EQ(journal.process().WaitForExit(0), std::nullopt) << "Escape ended the program";
+    ASSERT_TRUE(IsWindowVisible(journal.window()));
+  }
+  EXPECT_EQ(TextOf(journal.event_desc), L"Disk nearly full");
+  EXPECT_EQ(TextOf(journal.status_bar), L"Ready");
+  EXPECT_EQ(sandbox_.Calls(), std::vector<Call>{});
+}
+
+// Enter clicks the focused button as Space does, from the start as after
+// Tab and Shift+Tab have come back to it.
+TEST_F(JournalWindowTest, EnterAndSpaceClickTheFocusedButton) {
+  struct Case {
+    const char* what;
+    WORD key;
+    bool tab_away_and_back;
+  };
+  const Case cases[] = {{"Enter after Tab and Shift+Tab", VK_RETURN, true},
+                        {"Space at start-up", VK_SPACE, false},
+                        {"Enter at start-up", VK_RETURN, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    harness::Sandbox sandbox("journal", TestLibrary::kFull);
+    RunningJournal journal(sandbox);
+    journal.Activate();
+    ASSERT_EQ(journal.Focus(), journal.create_source);
+    if (c.tab_away_and_back) {
+      Press(VK_TAB);
+      ASSERT_TRUE(WaitUntil([&] { return journal.Focus() != journal.create_source; }));
+      Press(VK_TAB, VK_SHIFT);
+      ASSERT_TRUE(WaitUntil([&] { return journal.Focus() == journal.create_source; }));
+      }
+    Press(c.key);
+    // An empty name: the click shows the warning and calls nothing.
+    std::optional<MessageBoxSeen> box = journal.MessageBoxShown();
+    ASSERT_TRUE(box) << "the key did not click Create Source";
+    EXPECT_EQ(box->text, kSourceTooShort);
+    journal.CloseMessageBox(*box);
+    EXPECT_EQ(sandbox.Calls(), std::vector<Call>{});
+  }
+}
+
 // ---------------------------------------------------------------------------
 // Typing, choosing and clicking.
 
@@ -875,6 +937,29 @@ TEST_P(JournalClickTest, ShowsAndCallsWhatTheClickAsks) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, JournalClickTest, ::testing::ValuesIn(kClickCases),
+                         [](const testing::TestParamInfo<ClickCase>& info) {
+                           std::string name;
+                           for (const char* p = info.param.what; *p; ++p)
+                             name += isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+                           return name;
+                         });
+
+// Characters that code page 1252 (Wine's for the tests' locale) lacks go
+// over as '?', never as best-fit look-alikes ("8" for infinity, "A" for A
+// macron, "\\" or "/" for their fullwidth forms), and the status line shows
+// the name that was passed.
+const ClickCase kBeyondTheCodePageCases[] = {
+    {"source name keeps no look-alikes", u"Backup\u221e\u0100", u"", 0, 1, {B::kCreateSource},
+     {nullptr}, L"Source < Backup?\?> Created OK", {Loaded(), Created("Backup??")}},
+    {"fullwidth separators are no separators", u"a\uff3cb\uff0fc", u"", 0, 1,
+     {B::kCreateSource}, {nullptr}, L"Source < a?b?c> Created OK", {Loaded(), Created("a?b?c")}},
+    {"description keeps no look-alikes", u"Backup", u"Disk \u221e full \u0100", 0, 1,
+     {B::kLogEvent}, {nullptr}, L"Event Log Record written OK",
+     {Loaded(), Written("Backup", 1, 2, "Disk ? full ?")}},
+};
+
+INSTANTIATE_TEST_SUITE_P(BeyondTheCodePage, JournalClickTest,
+                         ::testing::ValuesIn(kBeyondTheCodePageCases),
                          [](const testing::TestParamInfo<ClickCase>& info) {
                            std::string name;
                            for (const char* p = info.param.what; *p; ++p)

@@ -1,0 +1,38 @@
+#include "platform/ansi_text.h"
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+struct Case {
+  const char* what;
+  std::u16string text;
+  std::string bytes;
+};
+
+// Code page 1252, Wine's for an English or C locale.
+TEST(ToAnsiTest, CharactersTheCodePageLacksBecomeQuestionMarksNotLookAlikes) {
+  if (GetACP() != 1252) GTEST_SKIP() << "ANSI code page is " << GetACP();
+  const Case cases[] = {
+      {"in the code page", u"Caf\u00e9 \u20ac", "Caf\xe9 \x80"},
+      {"infinity is no 8, A macron no A", u"Backup\u221e\u0100", "Backup??"},
+      {"fullwidth solidus and reverse solidus are no separators", u"a\uff0fb\uff3cc", "a?b?c"},
+      {"fullwidth quotation mark is no quote", u"\uff02x\uff02", "?x?"},
+      {"a pair beyond the plane", u"a\U0001F600b", "a??b"},
+      {"NUL kept", std::u16string(u"a\0b", 3), std::string("a\0b", 3)},
+  };
+  for (const Case& c : cases) EXPECT_EQ(platform::ToAnsi(c.text), c.bytes) << c.what;
+}
+
+TEST(FromAnsiTest, ReadsTheCodePage) {
+  if (GetACP() != 1252) GTEST_SKIP() << "ANSI code page is " << GetACP();
+  EXPECT_EQ(platform::FromAnsi("Caf\xe9 \x80"), u"Caf\u00e9 \u20ac");
+  EXPECT_EQ(platform::FromAnsi(std::string("a\0b", 3)), std::u16string(u"a\0b", 3));
+  EXPECT_EQ(platform::FromAnsi(""), u"");
+}
+
+}  // namespace
