@@ -8,6 +8,7 @@
 #include <string>
 
 #include "contract/vantorlib.h"
+#include "vantorlib/guarded.h"
 #include "vantorlib/home_folder.h"
 #include "vantorlib/record_encoding.h"
 #include "vantorlib/source_name.h"
@@ -48,27 +49,31 @@ bool IsEventType(int32_t code) {
 extern "C" {
 
 VANTORLIB_EXPORT int32_t VANTOR_CALL CreateNewEventSource(char* source_name) {
-  // The name is checked before anything is created, the home folder too.
-  if (!source_name || !IsAcceptableSourceName(source_name, false)) return kInvalidParameter;
-  std::string home = HomeFolderPath();
-  if (int32_t status = MakeHomeFolder(home); status != kOk) return status;
-  return RegisterSource(home, source_name);
+  return Guarded([&] {
+    // The name is checked before anything is created, the home folder too.
+    if (!source_name || !IsAcceptableSourceName(source_name, false)) return kInvalidParameter;
+    std::string home = HomeFolderPath();
+    if (int32_t status = MakeHomeFolder(home); status != kOk) return status;
+    return RegisterSource(home, source_name);
+  });
 }
 
 VANTORLIB_EXPORT int32_t VANTOR_CALL WriteJournalRecord(char* source_name, int32_t message_number,
                                                         int32_t event_type, char* message_text) {
-  if (!source_name || !message_text || message_number < VANTOR_MESSAGE_MIN ||
-      message_number > VANTOR_MESSAGE_MAX || !IsEventType(event_type))
-    return kInvalidParameter;
-  std::string home = HomeFolderPath();
-  if (int32_t status = MakeHomeFolder(home); status != kOk) return status;
-  bool registered = false;
-  if (int32_t status = IsSourceRegistered(home, source_name, &registered); status != kOk)
-    return status;
-  std::string time = CurrentTime(), host = HostName();
-  Record record{time, host, getpid(), source_name, registered, message_number, event_type,
-                message_text};
-  return AppendRecord(home, EncodeRecord(record));
+  return Guarded([&] {
+    if (!source_name || !message_text || message_number < VANTOR_MESSAGE_MIN ||
+        message_number > VANTOR_MESSAGE_MAX || !IsEventType(event_type))
+      return kInvalidParameter;
+    std::string home = HomeFolderPath();
+    if (int32_t status = MakeHomeFolder(home); status != kOk) return status;
+    bool registered = false;
+    if (int32_t status = IsSourceRegistered(home, source_name, &registered); status != kOk)
+      return status;
+    std::string time = CurrentTime(), host = HostName();
+    Record record{time, host, getpid(), source_name, registered, message_number, event_type,
+                  message_text};
+    return AppendRecord(home, EncodeRecord(record));
+  });
 }
 
 }  // extern "C"

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "contract/vantorlib.h"
+#include "vantorlib/guarded.h"
 #include "vantorlib/source_name.h"
 #include "vantorlib/status.h"
 
@@ -56,48 +57,52 @@ bool IsEventType(int32_t code) {
 extern "C" {
 
 int32_t VANTOR_CALL CreateNewEventSource(char* source_name) {
-  if (!source_name || !IsAcceptableSourceName(source_name, true)) return kInvalidParameter;
-  std::string subkey = std::string(kApplicationLog) + source_name;
+  return Guarded([&]() -> int32_t {
+    if (!source_name || !IsAcceptableSourceName(source_name, true)) return kInvalidParameter;
+    std::string subkey = std::string(kApplicationLog) + source_name;
 
-  // A source that exists is left as it is, whoever made it, and needs no
-  // right to write: installation scripts run more than once.
-  HKEY key;
-  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, subkey.c_str(), 0, KEY_QUERY_VALUE, &key) ==
-      ERROR_SUCCESS) {
+    // A source that exists is left as it is, whoever made it, and needs no
+    // right to write: installation scripts run more than once.
+    HKEY key;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, subkey.c_str(), 0, KEY_QUERY_VALUE, &key) ==
+        ERROR_SUCCESS) {
+      RegCloseKey(key);
+      return kOk;
+    }
+    std::string message_file;
+    if (int32_t status = OwnPath(&message_file); status != kOk) return status;
+    DWORD disposition = 0;
+    LONG status = RegCreateKeyExA(HKEY_LOCAL_MACHINE, subkey.c_str(), 0, nullptr, 0, KEY_SET_VALUE,
+                                  nullptr, &key, &disposition);
+    if (status != ERROR_SUCCESS) return status;
+    if (disposition == REG_OPENED_EXISTING_KEY) {  // made by someone else meanwhile
+      RegCloseKey(key);
+      return kOk;
+    }
+    status = SetValues(key, message_file);
     RegCloseKey(key);
-    return kOk;
-  }
-  std::string message_file;
-  if (int32_t status = OwnPath(&message_file); status != kOk) return status;
-  DWORD disposition = 0;
-  LONG status = RegCreateKeyExA(HKEY_LOCAL_MACHINE, subkey.c_str(), 0, nullptr, 0, KEY_SET_VALUE,
-                                nullptr, &key, &disposition);
-  if (status != ERROR_SUCCESS) return status;
-  if (disposition == REG_OPENED_EXISTING_KEY) {  // made by someone else meanwhile
-    RegCloseKey(key);
-    return kOk;
-  }
-  status = SetValues(key, message_file);
-  RegCloseKey(key);
-  // A key without its values would pass for a registered source forever.
-  if (status != ERROR_SUCCESS) RegDeleteKeyA(HKEY_LOCAL_MACHINE, subkey.c_str());
-  return status;
+    // A key without its values would pass for a registered source forever.
+    if (status != ERROR_SUCCESS) RegDeleteKeyA(HKEY_LOCAL_MACHINE, subkey.c_str());
+    return status;
+  });
 }
 
 int32_t VANTOR_CALL WriteJournalRecord(char* source_name, int32_t message_number,
                                        int32_t event_type, char* message_text) {
-  if (!source_name || !message_text || message_number < VANTOR_MESSAGE_MIN ||
-      message_number > VANTOR_MESSAGE_MAX || !IsEventType(event_type))
-    return kInvalidParameter;
-  HANDLE log = RegisterEventSourceA(nullptr, source_name);
-  if (!log) return LastError();
-  LPCSTR strings[] = {message_text};
-  int32_t status = kOk;
-  if (!ReportEventA(log, static_cast<WORD>(event_type), 0, static_cast<DWORD>(message_number),
-                    nullptr, 1, 0, strings, nullptr))
-    status = LastError();
-  DeregisterEventSource(log);
-  return status;
+  return Guarded([&]() -> int32_t {
+    if (!source_name || !message_text || message_number < VANTOR_MESSAGE_MIN ||
+        message_number > VANTOR_MESSAGE_MAX || !IsEventType(event_type))
+      return kInvalidParameter;
+    HANDLE log = RegisterEventSourceA(nullptr, source_name);
+    if (!log) return LastError();
+    LPCSTR strings[] = {message_text};
+    int32_t status = kOk;
+    if (!ReportEventA(log, static_cast<WORD>(event_type), 0, static_cast<DWORD>(message_number),
+                      nullptr, 1, 0, strings, nullptr))
+      status = LastError();
+    DeregisterEventSource(log);
+    return status;
+  });
 }
 
 }  // extern "C"
