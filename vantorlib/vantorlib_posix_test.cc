@@ -7,6 +7,7 @@
 #include <sys/prctl.h>
 #include <grp.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -15,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -23,6 +25,7 @@
 #include <regex>
 #include <ostream>
 #include <set>
+#include <sstream>
 #include <string>
 
 #include "contract/vantorlib.h"
@@ -594,6 +597,272 @@ TEST_F(LibraryTest, RelativeHomeIsNeverTheCurrentDirectory) {
   });
   EXPECT_NE(status, 0);
   EXPECT_TRUE(fs::is_empty(work));
+}
+
+std::string FileContent(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream all;
+  all << in.rdbuf();
+  return all.str();
+}
+
+// A home folder someone else could have prepared; the call must refuse it
+// and leave the link's target, and the folder's own mode, as they were.
+struct UnsafeHome {
+  const char* what;
+  std::function<void(const fs::path& home, const fs::path& target)> arrange;
+  bool create;  // CreateNewEventSource, else WriteJournalRecord
+};
+
+void PrivateFolder(const fs::path& home) {
+  fs::create_directory(home);
+  fs::permissions(home, fs::perms::owner_all);
+}
+
+void SharedFolder(const fs::path& home, fs::perms mode) {
+  fs::create_directory(home);
+  fs::permissions(home, mode);
+}
+
+const UnsafeHome kUnsafeHomes[] = {
+    {"link as the journal",
+     [](const fs::path& home, const fs::path& target) {
+       PrivateFolder(home);
+       fs::create_symlink(target, home / "journal.jsonl");
+     },
+     false},
+    {"dangling link as the journal",
+     [](const fs::path& home, const fs::path& target) {
+       PrivateFolder(home);
+       fs::create_symlink(target.parent_path() / "made-through-a-link", home / "journal.jsonl");
+     },
+     false},
+    {"link as the registry, registering",
+     [](const fs::path& home, const fs::path& target) {
+       PrivateFolder(home);
+       fs::create_symlink(target, home / "sources");
+     },
+     true},
+    {"link as the registry, writing",
+     [](const fs::path& home, const fs::path& target) {
+       PrivateFolder(home);
+       fs::create_symlink(target, home / "sources");
+     },
+     false},
+    {"link as the home folder",
+     [](const fs::path& home, const fs::path& target) {
+       PrivateFolder(target.parent_path() / "elsewhere");
+       fs::create_symlink(target.parent_path() / "elsewhere", home);
+     },
+     false},
+    {"folder of another owner",
+     [](const fs::path& home, const fs::path&) {
+       PrivateFolder(home);
+       if (geteuid() == 0) chown(home.c_str(), 65534, 65534);
+     },
+     false},
+    {"group-writable folder",
+     [](const fs::path& home, const fs::path&) {
+       SharedFolder(home, fs::perms::owner_all | fs::perms::group_all);
+     },
+     true},
+    {"world-writable folder",
+     [](const fs::path& home, const fs::path&) { SharedFolder(home, fs::perms::all); }, false},
+    {"world-writable folder with the sticky bit, link planted",
+     [](const fs::path& home, const fs::path& target) {
+       SharedFolder(home, fs::perms::all | fs::perms::sticky_bit);
+       fs::create_symlink(target, home / "journal.jsonl");
+     },
+     false},
+};
+
+void PrintTo(const UnsafeHome& c, std::ostream* os) { *os << c.what; }
+
+class UnsafeHomeTest : public LibraryTest, public testing::WithParamInterface<UnsafeHome> {};
+
+TEST_P(UnsafeHomeTest, RefusedWithAccessDeniedAndNothingWrittenThrough) {
+  const UnsafeHome& c = GetParam();
+  if (std::string(c.what) == "folder of another owner" && geteuid() != 0)
+    GTEST_SKIP() << "only root can give a folder to another owner";
+  fs::path target = root_ / "precious";
+  { std::ofstream(target, std::ios::binary) << "precious\n"; }
+  c.arrange(home_, target);
+  fs::perms mode = fs::symlink_status(home_).permissions();
+  int32_t status = c.create ? Create("Backup") : Write("Backup", 3, 2, "hello");
+  EXPECT_EQ(status, 5);
+  EXPECT_EQ(FileContent(target), "precious\n");
+  EXPECT_FALSE(fs::exists(root_ / "made-through-a-link"));
+  EXPECT_FALSE(fs::exists(root_ / "elsewhere" / "journal.jsonl"));
+  EXPECT_EQ(fs::symlink_status(home_).permissions(), mode) << "the folder is left as it was";
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, UnsafeHomeTest, testing::ValuesIn(kUnsafeHomes),
+                         [](const testing::TestParamInfo<UnsafeHome>& info) {
+                           std::string name;
+                           for (const char* p = info.param.what; *p; ++p)
+                             name.push_back(isalnum(static_cast<unsigned char>(*p)) ? *p : '_');
+                           return name;
+                         });
+
+TEST_F(LibraryTest, PrivateFolderOfTheCallersOwnIsTaken) {
+  // Made by someone else than the library, readable by all: still safe.
+  fs::create_directory(home_);
+  fs::permissions(home_, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                             fs::perms::others_read | fs::perms::others_exec);
+  ASSERT_EQ(Create("Backup"), 0);
+  ASSERT_EQ(Write("Backup", 3, 2, "hello"), 0);
+  EXPECT_EQ(OnlyRecord()["registered"], "true");
+  EXPECT_EQ(fs::status(home_).permissions() & fs::perms::all,
+            fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                fs::perms::others_read | fs::perms::others_exec);
+  for (const char* name : {"sources", "journal.jsonl"})
+    EXPECT_EQ(fs::status(home_ / name).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write) << name;
+}
+
+// The numbers of the old journals present, in ascending order.
+std::vector<int> OldJournals(const fs::path& home) {
+  std::vector<int> numbers;
+  for (const auto& entry : fs::directory_iterator(home)) {
+    std::string name = entry.path().filename().string();
+    if (name.rfind("journal.jsonl.", 0) == 0) numbers.push_back(std::stoi(name.substr(14)));
+  }
+  std::sort(numbers.begin(), numbers.end());
+  return numbers;
+}
+
+TEST_F(LibraryTest, RotationAcrossManyWritersKeepsEveryRecordOnce) {
+  constexpr int kProcesses = 16, kRecords = 500;
+  constexpr uint64_t kLimit = 4096;
+  setenv("VANTORLIB_JOURNAL_MAX_BYTES", std::to_string(kLimit).c_str(), 1);
+  setenv("VANTORLIB_JOURNAL_KEEP", "1000", 1);  // enough that none is removed
+  const std::string padding(100, 'p');
+  std::vector<pid_t> children;
+  for (int p = 0; p < kProcesses; ++p) {
+    pid_t child = fork();
+    if (child == 0) {
+      std::string source = "Writer " + std::to_string(p);
+      for (int r = 0; r < kRecords; ++r) {
+        if (Write(source, 1, VANTOR_TYPE_INFORMATION, std::to_string(r) + " " + padding) != 0)
+          _exit(2);
+      }
+      _exit(0);
+    }
+    children.push_back(child);
+  }
+  for (pid_t child : children) {
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+
+  std::vector<int> old = OldJournals(home_);
+  ASSERT_FALSE(old.empty());
+  EXPECT_LT(old.back(), 1000) << "no old file was removed";
+  for (size_t i = 0; i < old.size(); ++i) EXPECT_EQ(old[i], static_cast<int>(i) + 1);
+  std::set<std::pair<std::string, int>> seen;
+  size_t total = 0;
+  for (int n = old.back(); n >= 0; --n) {
+    fs::path file = home_ / (n ? "journal.jsonl." + std::to_string(n) : "journal.jsonl");
+    if (n == 0 && !fs::exists(file)) continue;  // rotated by the last writer
+    EXPECT_LE(fs::file_size(file), kLimit) << file;
+    std::string content = FileContent(file);
+    EXPECT_EQ(content.back(), '\n') << file;
+    // Each writer's records stay in order across the files.
+    for (const std::string& line : ReadLines(file)) {
+      auto record = ParseRecord(line);
+      ASSERT_TRUE(record) << file << ": " << line;
+      std::string text = (*record)["message"];
+      EXPECT_EQ(text.substr(text.find(' ') + 1), padding);
+      seen.emplace((*record)["source"], std::stoi(text));
+      ++total;
+    }
+  }
+  EXPECT_EQ(total, size_t{kProcesses * kRecords}) << "nothing doubled";
+  EXPECT_EQ(seen.size(), size_t{kProcesses * kRecords}) << "nothing lost";
+}
+
+struct Rotation {
+  const char* what;
+  const char* max_bytes;  // nullptr: unset
+  const char* keep;
+  int writes;
+  std::vector<int> old_files;  // numbers of the old journals afterwards
+  size_t current;              // records in journal.jsonl
+};
+
+// Records are about 200 bytes; "1" is smaller than any.
+const Rotation kRotations[] = {
+    {"defaults", nullptr, nullptr, 4, {}, 4},
+    {"limit smaller than one record", "1", nullptr, 3, {1, 2}, 1},
+    {"limit of two records", "500", nullptr, 5, {1, 2}, 1},
+    {"oldest removed", "1", "2", 5, {1, 2}, 1},
+    {"keep one", "1", "1", 3, {1}, 1},
+    {"limit zero means the default", "0", nullptr, 4, {}, 4},
+    {"negative limit means the default", "-1", nullptr, 4, {}, 4},
+    {"limit not a number means the default", "10k", nullptr, 4, {}, 4},
+    {"empty limit means the default", "", nullptr, 4, {}, 4},
+    {"huge limit means no rotation", "99999999999999999999999", nullptr, 4, {}, 4},
+    {"keep zero means the default", "1", "0", 7, {1, 2, 3, 4, 5}, 1},
+    {"negative keep means the default", "1", "-3", 7, {1, 2, 3, 4, 5}, 1},
+    {"keep not a number means the default", "1", "all", 7, {1, 2, 3, 4, 5}, 1},
+    {"huge keep means the most", "1", "99999999999999999999999", 7, {1, 2, 3, 4, 5, 6}, 1},
+};
+
+void PrintTo(const Rotation& c, std::ostream* os) { *os << c.what; }
+
+class RotationTest : public LibraryTest, public testing::WithParamInterface<Rotation> {};
+
+TEST_P(RotationTest, SettingsGiveTheseFilesAndTheNewestRecords) {
+  const Rotation& c = GetParam();
+  if (c.max_bytes) setenv("VANTORLIB_JOURNAL_MAX_BYTES", c.max_bytes, 1);
+  if (c.keep) setenv("VANTORLIB_JOURNAL_KEEP", c.keep, 1);
+  for (int i = 0; i < c.writes; ++i) ASSERT_EQ(Write("Backup", 1, 2, std::to_string(i)), 0);
+  EXPECT_EQ(OldJournals(home_), c.old_files);
+  EXPECT_EQ(Journal().size(), c.current);
+  // What is kept is the newest records, oldest first, each whole.
+  std::vector<std::string> lines = History();
+  ASSERT_LE(lines.size(), size_t(c.writes));
+  for (size_t i = 0; i < lines.size(); ++i) {
+    auto record = ParseRecord(lines[i]);
+    ASSERT_TRUE(record) << lines[i];
+    EXPECT_EQ((*record)["message"], std::to_string(c.writes - lines.size() + i));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, RotationTest, testing::ValuesIn(kRotations),
+                         [](const testing::TestParamInfo<Rotation>& info) {
+                           std::string name;
+                           for (const char* p = info.param.what; *p; ++p)
+                             name.push_back(isalnum(static_cast<unsigned char>(*p)) ? *p : '_');
+                           return name;
+                         });
+
+TEST_F(LibraryTest, WriterThatWaitedOutARotationWritesTheNewJournal) {
+  setenv("VANTORLIB_JOURNAL_MAX_BYTES", "1", 1);
+  ASSERT_EQ(Write("Backup", 1, 2, "first"), 0);
+  // Hold the journal's lock, as a writer does, while another writer waits
+  // for it; then rotate it away under the lock and let go.
+  int fd = open((home_ / "journal.jsonl").c_str(), O_RDWR | O_APPEND | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(flock(fd, LOCK_EX), 0);
+  pid_t child = fork();
+  if (child == 0) {
+    close(fd);  // the lock belongs to the parent's open file alone
+    _exit(Write("Backup", 1, 2, "second") == 0 ? 0 : 1);
+  }
+  usleep(200000);  // the child is waiting for the lock by now
+  fs::rename(home_ / "journal.jsonl", home_ / "journal.jsonl.1");
+  { std::ofstream(home_ / "journal.jsonl", std::ios::binary); }
+  fs::permissions(home_ / "journal.jsonl", fs::perms::owner_read | fs::perms::owner_write);
+  close(fd);
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(ReadLines(home_ / "journal.jsonl.1").size(), 1u) << "the renamed file is done";
+  std::vector<std::string> lines = Journal();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(ParseRecord(lines[0]).value_or(Fields{})["message"], "second");
 }
 
 struct Placement {
