@@ -64,9 +64,13 @@ int32_t HomeFolder::Open(const std::string& path) {
   if (path.empty()) return kPathNotFound;
   int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) {
-    // A link in place of the folder, or a file: neither is followed.
-    if (errno == ELOOP) return kAccessDenied;
-    return StatusFromErrno(errno);
+    // A link in place of the folder is refused, never followed.
+    int error = errno;
+    struct stat link;
+    if (error == ELOOP || (error == ENOTDIR && lstat(path.c_str(), &link) == 0 &&
+                           S_ISLNK(link.st_mode)))
+      return kAccessDenied;
+    return StatusFromErrno(error);
   }
   struct stat info;
   if (fstat(fd, &info) != 0) {

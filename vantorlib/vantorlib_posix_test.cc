@@ -795,7 +795,7 @@ struct Rotation {
 const Rotation kRotations[] = {
     {"defaults", nullptr, nullptr, 4, {}, 4},
     {"limit smaller than one record", "1", nullptr, 3, {1, 2}, 1},
-    {"limit of two records", "500", nullptr, 5, {1, 2}, 1},
+    {"limit of two and a half records", "<2.5 records>", nullptr, 5, {1, 2}, 1},
     {"oldest removed", "1", "2", 5, {1, 2}, 1},
     {"keep one", "1", "1", 3, {1}, 1},
     {"limit zero means the default", "0", nullptr, 4, {}, 4},
@@ -815,7 +815,15 @@ class RotationTest : public LibraryTest, public testing::WithParamInterface<Rota
 
 TEST_P(RotationTest, SettingsGiveTheseFilesAndTheNewestRecords) {
   const Rotation& c = GetParam();
-  if (c.max_bytes) setenv("VANTORLIB_JOURNAL_MAX_BYTES", c.max_bytes, 1);
+  std::string max_bytes = c.max_bytes ? c.max_bytes : "";
+  if (max_bytes == "<2.5 records>") {
+    // One record's size, written elsewhere, as host names differ.
+    setenv("VANTORLIB_HOME", (root_ / "probe").c_str(), 1);
+    ASSERT_EQ(Write("Backup", 1, 2, "0"), 0);
+    max_bytes = std::to_string(fs::file_size(root_ / "probe" / "journal.jsonl") * 5 / 2);
+    setenv("VANTORLIB_HOME", home_.c_str(), 1);
+  }
+  if (c.max_bytes) setenv("VANTORLIB_JOURNAL_MAX_BYTES", max_bytes.c_str(), 1);
   if (c.keep) setenv("VANTORLIB_JOURNAL_KEEP", c.keep, 1);
   for (int i = 0; i < c.writes; ++i) ASSERT_EQ(Write("Backup", 1, 2, std::to_string(i)), 0);
   EXPECT_EQ(OldJournals(home_), c.old_files);
