@@ -446,6 +446,7 @@ TEST_F(LibraryTest, RecordThatDoesNotFitLeavesNoTornLine) {
 #endif
 #endif
 
+#ifndef VANTOR_ASAN
 // The child's address space is capped a little above what it uses now, so
 // that the library's next large allocation fails.
 bool CapAddressSpace() {
@@ -460,6 +461,7 @@ bool CapAddressSpace() {
   rlimit limit{bytes, bytes};
   return setrlimit(RLIMIT_AS, &limit) == 0;
 }
+#endif
 
 TEST_F(LibraryTest, OutOfMemoryIsAStatusAndTheCallerLives) {
 #ifdef VANTOR_ASAN
