@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,8 @@ const Case kCases[] = {
     {"dot named on purpose", TestLibrary::kFull, ".:", harness::kFindMessage, {harness::Loaded()},
      1},
 };
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.what; }
 
 class LibrarySearchTest : public testing::TestWithParam<Case> {};
 
