@@ -2,11 +2,13 @@
 
 #include <dlfcn.h>
 #include <limits.h>
+#include <link.h>
 #include <sys/auxv.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
@@ -27,6 +29,45 @@ std::string NativeLibraryName(const char* file_name) {
 }
 
 namespace {
+
+constexpr int kMode = RTLD_NOW | RTLD_LOCAL;
+
+std::vector<std::string> Entries(std::string_view list) {
+  std::vector<std::string> entries;
+  for (;;) {
+    size_t colon = list.find(':');
+    entries.emplace_back(list.substr(0, colon));
+    if (colon == std::string_view::npos) return entries;
+    list.remove_prefix(colon + 1);
+  }
+}
+
+// The folders the loader would search for this program, in its order:
+// LD_LIBRARY_PATH, the program's RUNPATH, the system folders.
+std::vector<std::string> LoaderSearchPath() {
+  std::vector<std::string> folders;
+  void* self = dlopen(nullptr, RTLD_NOW);
+  if (!self) return folders;
+  Dl_serinfo size;
+  if (dlinfo(self, RTLD_DI_SERINFOSIZE, &size) == 0 && size.dls_size >= sizeof size) {
+    std::vector<std::max_align_t> storage(size.dls_size / sizeof(std::max_align_t) + 1);
+    auto* info = reinterpret_cast<Dl_serinfo*>(storage.data());
+    *info = size;
+    if (dlinfo(self, RTLD_DI_SERINFO, info) == 0) {
+      for (unsigned i = 0; i < info->dls_cnt; ++i)
+        folders.emplace_back(info->dls_serpath[i].dls_name);
+    }
+  }
+  dlclose(self);
+  return folders;
+}
+
+LibraryHandle OpenIn(const std::string& folder, const std::string& name) {
+  std::string path = folder;
+  if (path.empty() || path.back() != '/') path.push_back('/');
+  path += name;
+  return dlopen(path.c_str(), kMode);
+}
 
 // The program's own file, links resolved.  The name it was started by,
 // resolved, is the same file and costs far less to find than asking /proc;
@@ -54,19 +95,24 @@ std::string ProgramFolder() {
 }  // namespace
 
 LibraryHandle OpenLibrary(const char* file_name) {
-  // The folders of LD_LIBRARY_PATH, then the bundled library's, then the
-  // system's.  The programs carry no RUNPATH for this: the loader would
-  // search its folder for the C library too, at every start.  An empty entry
-  // of LD_LIBRARY_PATH, which would mean the current directory, is skipped.
-  constexpr int kFlags = RTLD_NOW | RTLD_LOCAL;
+  // The folders of LD_LIBRARY_PATH, then the bundled library's beside the
+  // program, then the system's.  The programs carry no RUNPATH for this: the
+  // loader would search its folders for the C library too, at every start.
+  // An empty entry of LD_LIBRARY_PATH (what "/x:$LD_LIBRARY_PATH" leaves
+  // when the variable was unset) would mean the current directory to the
+  // loader: it is skipped, and with one the system's folders are searched
+  // here, in the loader's order, without it.  A folder the user named, "."
+  // included, is the user's own choice.
   std::string name = NativeLibraryName(file_name);
   std::vector<std::string> folders;
-  if (const char* paths = secure_getenv("LD_LIBRARY_PATH")) {
-    std::string_view rest = paths;
-    while (!rest.empty()) {
-      size_t colon = std::min(rest.find(':'), rest.size());
-      if (colon > 0) folders.emplace_back(rest.substr(0, colon));
-      rest.remove_prefix(std::min(colon + 1, rest.size()));
+  bool empty_entry = false;
+  const char* search = secure_getenv("LD_LIBRARY_PATH");
+  if (search && *search) {
+    for (std::string& entry : Entries(search)) {
+      if (entry.empty())
+        empty_entry = true;
+      else
+        folders.push_back(std::move(entry));
     }
   }
   if (std::string own = ProgramFolder(); !own.empty()) {
@@ -74,10 +120,17 @@ LibraryHandle OpenLibrary(const char* file_name) {
     folders.push_back(own + "/../lib");
   }
   for (const std::string& folder : folders) {
-    if (LibraryHandle library = dlopen((folder + "/" + name).c_str(), kFlags)) return library;
+    if (LibraryHandle library = OpenIn(folder, name)) return library;
   }
   // A bare name: the system folders.
-  return dlopen(name.c_str(), kFlags);
+  if (!empty_entry) return dlopen(name.c_str(), kMode);
+  // The loader's own list holds the variable's entries too, the empty ones
+  // as relative paths: only absolute folders are taken from it.
+  for (const std::string& folder : LoaderSearchPath()) {
+    if (folder.empty() || folder[0] != '/') continue;
+    if (LibraryHandle library = OpenIn(folder, name)) return library;
+  }
+  return nullptr;
 }
 
 void* FindExport(LibraryHandle library, const char* name) {

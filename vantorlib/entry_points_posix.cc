@@ -12,6 +12,7 @@
 
 #include "contract/vantorlib.h"
 #include "vantorlib/destination.h"
+#include "vantorlib/guarded.h"
 #include "vantorlib/home_folder.h"
 #include "vantorlib/machine_writer.h"
 #include "vantorlib/record_encoding.h"
@@ -59,34 +60,39 @@ bool IsEventType(int32_t code) {
 extern "C" {
 
 VANTORLIB_EXPORT int32_t VANTOR_CALL CreateNewEventSource(char* source_name) {
-  // The name is checked before anything is created, the home folder too.
-  if (!source_name || !IsAcceptableSourceName(source_name, false)) return kInvalidParameter;
-  Destination destination;
-  if (int32_t status = ChooseDestination(&destination); status != kOk) return status;
-  if (destination.kind != Destination::kFile) return RegisterMachineSource(source_name);
-  std::string home = HomeFolderPath();
-  if (int32_t status = MakeHomeFolder(home); status != kOk) return status;
-  return RegisterSource(home, source_name);
+  return Guarded([&] {
+    // The name is checked before anything is created, the home folder too.
+    if (!source_name || !IsAcceptableSourceName(source_name, false)) return kInvalidParameter;
+    Destination destination;
+    if (int32_t status = ChooseDestination(&destination); status != kOk) return status;
+    if (destination.kind != Destination::kFile) return RegisterMachineSource(source_name);
+    std::string home = HomeFolderPath();
+    if (int32_t status = MakeHomeFolder(home); status != kOk) return status;
+    return RegisterSource(home, source_name);
+  });
 }
 
 VANTORLIB_EXPORT int32_t VANTOR_CALL WriteJournalRecord(char* source_name, int32_t message_number,
                                                         int32_t event_type, char* message_text) {
-  if (!source_name || !message_text || message_number < VANTOR_MESSAGE_MIN ||
-      message_number > VANTOR_MESSAGE_MAX || !IsEventType(event_type))
-    return kInvalidParameter;
-  Destination destination;
-  if (int32_t status = ChooseDestination(&destination); status != kOk) return status;
-  if (destination.kind != Destination::kFile)
-    return WriteMachineRecord(destination, source_name, message_number, event_type, message_text);
-  std::string home = HomeFolderPath();
-  if (int32_t status = MakeHomeFolder(home); status != kOk) return status;
-  bool registered = false;
-  if (int32_t status = IsSourceRegistered(home, source_name, &registered); status != kOk)
-    return status;
-  std::string time = CurrentTime(), host = HostName();
-  Record record{time, host, getpid(), source_name, registered, message_number, event_type,
-                message_text};
-  return AppendRecord(home, EncodeRecord(record));
+  return Guarded([&] {
+    if (!source_name || !message_text || message_number < VANTOR_MESSAGE_MIN ||
+        message_number > VANTOR_MESSAGE_MAX || !IsEventType(event_type))
+      return kInvalidParameter;
+    Destination destination;
+    if (int32_t status = ChooseDestination(&destination); status != kOk) return status;
+    if (destination.kind != Destination::kFile)
+      return WriteMachineRecord(destination, source_name, message_number, event_type,
+                                message_text);
+    std::string home = HomeFolderPath();
+    if (int32_t status = MakeHomeFolder(home); status != kOk) return status;
+    bool registered = false;
+    if (int32_t status = IsSourceRegistered(home, source_name, &registered); status != kOk)
+      return status;
+    std::string time = CurrentTime(), host = HostName();
+    Record record{time, host, getpid(), source_name, registered, message_number, event_type,
+                  message_text};
+    return AppendRecord(home, EncodeRecord(record));
+  });
 }
 
 }  // extern "C"

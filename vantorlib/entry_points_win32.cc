@@ -9,6 +9,7 @@
 #include <string>
 
 #include "contract/vantorlib.h"
+#include "vantorlib/guarded.h"
 #include "vantorlib/source_name.h"
 #include "vantorlib/status.h"
 
@@ -157,11 +158,13 @@ int32_t WriteRecord(const char* source_name, int32_t message_number, int32_t eve
 
 extern "C" {
 
-int32_t VANTOR_CALL CreateNewEventSource(char* source_name) { return CreateSource(source_name); }
+int32_t VANTOR_CALL CreateNewEventSource(char* source_name) {
+  return Guarded([&] { return CreateSource(source_name); });
+}
 
 int32_t VANTOR_CALL WriteJournalRecord(char* source_name, int32_t message_number,
                                        int32_t event_type, char* message_text) {
-  return WriteRecord(source_name, message_number, event_type, message_text);
+  return Guarded([&] { return WriteRecord(source_name, message_number, event_type, message_text); });
 }
 
 }  // extern "C"

@@ -1,5 +1,6 @@
 // Where the library keeps its registry of sources and its journal on
-// systems without an event log of their own.
+// systems without an event log of their own, and the check that the folder
+// is the caller's own before anything in it is opened.
 #ifndef VANTOR_VANTORLIB_HOME_FOLDER_H_
 #define VANTOR_VANTORLIB_HOME_FOLDER_H_
 
@@ -8,13 +9,34 @@
 
 namespace vantorlib {
 
-// $VANTORLIB_HOME, else $XDG_STATE_HOME/vantor, else ~/.local/state/vantor;
-// "" when not even a home directory is known.  Empty variables count as
-// unset, and so does a relative XDG_STATE_HOME, as XDG asks.
+// $VANTORLIB_HOME, else $XDG_STATE_HOME/vantor, else $HOME/.local/state/vantor,
+// else the password database's home with the same suffix; "" when not even
+// a home directory is known.  A variable that is empty or holds a relative
+// path counts as unset, the same for all three, so that the journal never
+// follows the current directory.
 std::string HomeFolderPath();
 
-// Creates the folder, and any missing parent, with mode 0700.  A status.
+// Creates the folder, and any missing parent, with mode 0700.  Folders that
+// exist are left exactly as they are.  A status.
 int32_t MakeHomeFolder(const std::string& path);
+
+// The home folder, open, once it has passed the check: not a symbolic link,
+// owned by the caller, writable by nobody else (as ssh asks of ~/.ssh).
+class HomeFolder {
+ public:
+  HomeFolder() = default;
+  ~HomeFolder();
+  HomeFolder(const HomeFolder&) = delete;
+  HomeFolder& operator=(const HomeFolder&) = delete;
+
+  // A status: kAccessDenied for a folder that fails the check.
+  int32_t Open(const std::string& path);
+
+  int fd() const { return fd_; }
+
+ private:
+  int fd_ = -1;
+};
 
 }  // namespace vantorlib
 

@@ -1,6 +1,7 @@
-// A file in the home folder, open for appending and held under an advisory
-// lock for as long as the object lives: the one way the library touches its
-// files, so that processes writing at once never interleave.
+// A file in the home folder, held under an advisory lock for as long as the
+// object lives: the one way the library touches its files, so that
+// processes writing at once never interleave.  Files are opened relative to
+// the already checked home folder and never through a symbolic link.
 #ifndef VANTOR_VANTORLIB_LOCKED_FILE_H_
 #define VANTOR_VANTORLIB_LOCKED_FILE_H_
 
@@ -12,8 +13,13 @@ namespace vantorlib {
 
 class LockedFile {
  public:
-  // Opens (creating it, mode 0600) and locks exclusively.
-  explicit LockedFile(const std::string& path);
+  enum class Access {
+    kRead,    // an existing file, shared lock; a missing one is kPathNotFound
+    kAppend,  // created if need be (mode 0600), exclusive lock
+  };
+
+  // `name` is a plain file name inside the folder open as `folder`.
+  LockedFile(int folder, const char* name, Access access);
   ~LockedFile();
   LockedFile(const LockedFile&) = delete;
   LockedFile& operator=(const LockedFile&) = delete;
@@ -24,9 +30,22 @@ class LockedFile {
   // The whole content.  A status.
   int32_t ReadAll(std::string* content) const;
 
-  // Appends `bytes` in one write.  Should the write fall short, the file is
-  // cut back to where it was, so that no torn record stays behind.
+  // The current size.  A status.
+  int32_t Size(uint64_t* size) const;
+
+  // Whether the open file is still the one that `name` names in `folder`,
+  // or has been renamed away (or replaced) meanwhile.  A status.
+  int32_t IsAt(int folder, const char* name, bool* same) const;
+
+  // Appends `bytes`, after a line feed of its own when the file does not
+  // end with one, so that a torn last line stays alone.  Goes on until all
+  // of it is written or the system says why not; then the file is cut back
+  // to where it was, so that no torn record stays behind.  A status.
   int32_t Append(std::string_view bytes) const;
+
+  // Closes the file, releasing the lock; a write error that shows only now
+  // is a status too.
+  int32_t Close();
 
  private:
   int fd_ = -1;

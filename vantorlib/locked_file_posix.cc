@@ -1,8 +1,10 @@
 #include "vantorlib/locked_file.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -11,21 +13,89 @@
 
 namespace vantorlib {
 
-LockedFile::LockedFile(const std::string& path) {
-  fd_ = open(path.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+namespace {
+
+// Crossing the file-size limit raises SIGXFSZ, which would end the caller.
+// The signal is held back while the library writes, so that the write fails
+// with EFBIG instead; one that the write raised is taken away again, and the
+// caller's own mask and any signal pending before are left as they were.
+class FileSizeSignalHeld {
+ public:
+  FileSizeSignalHeld() {
+    sigemptyset(&only_);
+    sigaddset(&only_, SIGXFSZ);
+    sigset_t pending;
+    pending_before_ = sigpending(&pending) == 0 && sigismember(&pending, SIGXFSZ) == 1;
+    pthread_sigmask(SIG_BLOCK, &only_, &old_mask_);
+  }
+  ~FileSizeSignalHeld() {
+    sigset_t pending;
+    if (!pending_before_ && sigpending(&pending) == 0 && sigismember(&pending, SIGXFSZ) == 1) {
+      timespec now{};
+      while (sigtimedwait(&only_, nullptr, &now) < 0 && errno == EINTR) {
+      }
+    }
+    pthread_sigmask(SIG_SETMASK, &old_mask_, nullptr);
+  }
+  FileSizeSignalHeld(const FileSizeSignalHeld&) = delete;
+  FileSizeSignalHeld& operator=(const FileSizeSignalHeld&) = delete;
+
+ private:
+  sigset_t only_, old_mask_;
+  bool pending_before_ = false;
+};
+
+// Writes all of `size` bytes, however many calls the kernel wants; 0, or
+// the errno of the call that wrote nothing.
+int WriteAll(int fd, const char* data, size_t size) {
+  while (size > 0) {
+    ssize_t n = write(fd, data, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return errno;
+    if (n == 0) return EIO;  // no progress and no reason: never loop for ever
+    data += n;
+    size -= static_cast<size_t>(n);
+  }
+  return 0;
+}
+
+}  // namespace
+
+LockedFile::LockedFile(int folder, const char* name, Access access) {
+  int flags = O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+  flags |= access == Access::kRead ? O_RDONLY : O_RDWR | O_CREAT | O_APPEND;
+  fd_ = openat(folder, name, flags, 0600);
   if (fd_ < 0) {
+    // A link in place of the file is refused, never followed.
+    status_ = errno == ELOOP ? kAccessDenied : StatusFromErrno(errno);
+    return;
+  }
+  struct stat info;
+  if (fstat(fd_, &info) != 0) {
     status_ = StatusFromErrno(errno);
+    return;
+  }
+  if (!S_ISREG(info.st_mode)) {
+    status_ = kAccessDenied;
     return;
   }
   int locked;
   do {
-    locked = flock(fd_, LOCK_EX);
+    locked = flock(fd_, access == Access::kRead ? LOCK_SH : LOCK_EX);
   } while (locked != 0 && errno == EINTR);
   status_ = locked == 0 ? kOk : StatusFromErrno(errno);
 }
 
 LockedFile::~LockedFile() {
   if (fd_ >= 0) close(fd_);  // releases the lock
+}
+
+int32_t LockedFile::Close() {
+  int fd = fd_;
+  fd_ = -1;
+  // On Linux the descriptor is gone even when close() is interrupted.
+  if (fd >= 0 && close(fd) != 0 && errno != EINTR) return StatusFromErrno(errno);
+  return kOk;
 }
 
 int32_t LockedFile::ReadAll(std::string* content) const {
@@ -41,21 +111,47 @@ int32_t LockedFile::ReadAll(std::string* content) const {
   }
 }
 
+int32_t LockedFile::Size(uint64_t* size) const {
+  struct stat info;
+  if (fstat(fd_, &info) != 0) return StatusFromErrno(errno);
+  *size = static_cast<uint64_t>(info.st_size);
+  return kOk;
+}
+
+int32_t LockedFile::IsAt(int folder, const char* name, bool* same) const {
+  *same = false;
+  struct stat open_file, named;
+  if (fstat(fd_, &open_file) != 0) return StatusFromErrno(errno);
+  if (fstatat(folder, name, &named, AT_SYMLINK_NOFOLLOW) != 0)
+    return errno == ENOENT ? kOk : StatusFromErrno(errno);
+  *same = open_file.st_dev == named.st_dev && open_file.st_ino == named.st_ino;
+  return kOk;
+}
+
 int32_t LockedFile::Append(std::string_view bytes) const {
   struct stat before;
   if (fstat(fd_, &before) != 0) return StatusFromErrno(errno);
-  ssize_t n;
-  do {
-    n = write(fd_, bytes.data(), bytes.size());
-  } while (n < 0 && errno == EINTR);
-  if (n == static_cast<ssize_t>(bytes.size())) return kOk;
-  // A short write leaves no errno; the usual reason is a full disk.
-  int32_t status = n < 0 ? StatusFromErrno(errno) : kDiskFull;
-  if (n > 0 && S_ISREG(before.st_mode)) {
-    int ignored = ftruncate(fd_, before.st_size);
-    (void)ignored;
+  bool needs_line_feed = false;
+  if (before.st_size > 0) {
+    char last = '\n';
+    ssize_t n;
+    do {
+      n = pread(fd_, &last, 1, before.st_size - 1);
+    } while (n < 0 && errno == EINTR);
+    if (n < 0) return StatusFromErrno(errno);
+    needs_line_feed = n == 1 && last != '\n';
   }
-  return status;
+  int error;
+  {
+    FileSizeSignalHeld held;
+    error = needs_line_feed ? WriteAll(fd_, "\n", 1) : 0;
+    if (error == 0) error = WriteAll(fd_, bytes.data(), bytes.size());
+    if (error != 0) {
+      int ignored = ftruncate(fd_, before.st_size);
+      (void)ignored;
+    }
+  }
+  return error == 0 ? kOk : StatusFromErrno(error);
 }
 
 }  // namespace vantorlib

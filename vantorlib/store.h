@@ -1,5 +1,6 @@
-// The two files in the home folder: "sources", the registry of sources, one
-// name a line; and "journal.jsonl", the records, one JSON object a line.
+// The files in the home folder: "sources", the registry of sources, one
+// name a line; "journal.jsonl", the records, one JSON object a line; and
+// "journal.jsonl.1" onwards, the journals rotated away, newest first.
 #ifndef VANTOR_VANTORLIB_STORE_H_
 #define VANTOR_VANTORLIB_STORE_H_
 
@@ -15,7 +16,9 @@ int32_t RegisterSource(const std::string& home, std::string_view name);
 // Whether `name` was registered.  A status.
 int32_t IsSourceRegistered(const std::string& home, std::string_view name, bool* registered);
 
-// Appends one encoded record.  A status: kOk only once all of it is written.
+// Appends one encoded record, rotating the journal first when the record
+// would take it past its size limit.  A status: kOk only once all of it is
+// written.
 int32_t AppendRecord(const std::string& home, std::string_view line);
 
 }  // namespace vantorlib

@@ -1,14 +1,25 @@
 #include "vantorlib/store.h"
 
+#include <fcntl.h>
+#include <stdio.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "vantorlib/home_folder.h"
 #include "vantorlib/locked_file.h"
+#include "vantorlib/rotation_settings.h"
 #include "vantorlib/status.h"
 
 namespace vantorlib {
 
 namespace {
 
-std::string SourcesPath(const std::string& home) { return home + "/sources"; }
+constexpr char kSources[] = "sources";
+constexpr char kJournal[] = "journal.jsonl";
 
+// The last line counts even without its line feed: the writer puts one
+// there before it appends, so reader and writer see the same names.
 bool HasLine(std::string_view content, std::string_view line) {
   while (!content.empty()) {
     size_t end = content.find('\n');
@@ -19,24 +30,52 @@ bool HasLine(std::string_view content, std::string_view line) {
   return false;
 }
 
+std::string OldJournal(uint64_t number) {
+  return std::string(kJournal) + "." + std::to_string(number);
+}
+
+// Called under the lock of the journal that is still at its name: the
+// oldest file goes, every other moves up one, and the journal becomes
+// "journal.jsonl.1".  The next writer begins a new journal.
+int32_t Rotate(int folder, uint64_t keep) {
+  if (unlinkat(folder, OldJournal(keep).c_str(), 0) != 0 && errno != ENOENT)
+    return StatusFromErrno(errno);
+  for (uint64_t n = keep - 1; n >= 1; --n) {
+    if (renameat(folder, OldJournal(n).c_str(), folder, OldJournal(n + 1).c_str()) != 0 &&
+        errno != ENOENT)
+      return StatusFromErrno(errno);
+  }
+  if (renameat(folder, kJournal, folder, OldJournal(1).c_str()) != 0)
+    return StatusFromErrno(errno);
+  return kOk;
+}
+
 }  // namespace
 
 int32_t RegisterSource(const std::string& home, std::string_view name) {
+  HomeFolder folder;
+  if (int32_t status = folder.Open(home); status != kOk) return status;
   // Read and append under one lock, so that concurrent registrations of
   // different names all survive and one name is never listed twice.
-  LockedFile sources(SourcesPath(home));
+  LockedFile sources(folder.fd(), kSources, LockedFile::Access::kAppend);
   if (sources.status() != kOk) return sources.status();
   std::string content;
   if (int32_t status = sources.ReadAll(&content); status != kOk) return status;
   if (HasLine(content, name)) return kOk;
   std::string line(name);
   line.push_back('\n');
-  return sources.Append(line);
+  if (int32_t status = sources.Append(line); status != kOk) return status;
+  return sources.Close();
 }
 
 int32_t IsSourceRegistered(const std::string& home, std::string_view name, bool* registered) {
   *registered = false;
-  LockedFile sources(SourcesPath(home));
+  HomeFolder folder;
+  if (int32_t status = folder.Open(home); status != kOk) return status;
+  // Only read: a registry that is missing, or may not be written, still
+  // answers.
+  LockedFile sources(folder.fd(), kSources, LockedFile::Access::kRead);
+  if (sources.status() == kPathNotFound) return kOk;
   if (sources.status() != kOk) return sources.status();
   std::string content;
   if (int32_t status = sources.ReadAll(&content); status != kOk) return status;
@@ -45,9 +84,29 @@ int32_t IsSourceRegistered(const std::string& home, std::string_view name, bool*
 }
 
 int32_t AppendRecord(const std::string& home, std::string_view line) {
-  LockedFile journal(home + "/journal.jsonl");
-  if (journal.status() != kOk) return journal.status();
-  return journal.Append(line);
+  HomeFolder folder;
+  if (int32_t status = folder.Open(home); status != kOk) return status;
+  RotationSettings settings = RotationSettingsFromEnvironment();
+  for (;;) {
+    LockedFile journal(folder.fd(), kJournal, LockedFile::Access::kAppend);
+    if (journal.status() != kOk) return journal.status();
+    // Another writer may have rotated the file while this one waited for
+    // the lock: a file renamed away is never written, the new one is.
+    bool current = false;
+    if (int32_t status = journal.IsAt(folder.fd(), kJournal, &current); status != kOk)
+      return status;
+    if (!current) continue;
+    uint64_t size = 0;
+    if (int32_t status = journal.Size(&size); status != kOk) return status;
+    // An empty journal takes a record of any size, so that a limit smaller
+    // than one record still stores it.
+    if (size > 0 && (size >= settings.max_bytes || line.size() > settings.max_bytes - size)) {
+      if (int32_t status = Rotate(folder.fd(), settings.keep); status != kOk) return status;
+      continue;
+    }
+    if (int32_t status = journal.Append(line); status != kOk) return status;
+    return journal.Close();
+  }
 }
 
 }  // namespace vantorlib

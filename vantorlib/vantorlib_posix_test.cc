@@ -1,8 +1,13 @@
 // The built library, loaded as the tools load it, writing into a home
 // folder of each test's own.
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/prctl.h>
 #include <grp.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -11,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -19,6 +25,7 @@
 #include <regex>
 #include <ostream>
 #include <set>
+#include <sstream>
 #include <string>
 
 #include "contract/vantorlib.h"
@@ -73,9 +80,13 @@ class LibraryTest : public testing::Test {
     root_ = pattern;
     home_ = root_ / "home";
     setenv("VANTORLIB_HOME", home_.c_str(), 1);
+    unsetenv("VANTORLIB_JOURNAL_MAX_BYTES");
+    unsetenv("VANTORLIB_JOURNAL_KEEP");
   }
   void TearDown() override {
     unsetenv("VANTORLIB_HOME");
+    unsetenv("VANTORLIB_JOURNAL_MAX_BYTES");
+    unsetenv("VANTORLIB_JOURNAL_KEEP");
     std::error_code ignored;
     fs::permissions(root_, fs::perms::owner_all, ignored);
     if (fs::exists(home_)) fs::permissions(home_, fs::perms::owner_all, ignored);
@@ -83,6 +94,18 @@ class LibraryTest : public testing::Test {
   }
 
   std::vector<std::string> Journal() const { return ReadLines(home_ / "journal.jsonl"); }
+
+  // Every line of the old journals, oldest first, then of the current one.
+  std::vector<std::string> History() const {
+    std::vector<std::string> lines;
+    for (int n = 1; fs::exists(home_ / ("journal.jsonl." + std::to_string(n))); ++n) {
+      std::vector<std::string> old = ReadLines(home_ / ("journal.jsonl." + std::to_string(n)));
+      lines.insert(lines.begin(), old.begin(), old.end());
+    }
+    std::vector<std::string> current = Journal();
+    lines.insert(lines.end(), current.begin(), current.end());
+    return lines;
+  }
 
   // The one record in the journal, parsed.
   Fields OnlyRecord() const {
@@ -241,7 +264,7 @@ TEST_F(LibraryTest, ManyProcessesAtOnceLoseAndInterleaveNothing) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   }
 
-  std::vector<std::string> lines = Journal();
+  std::vector<std::string> lines = History();
   ASSERT_EQ(lines.size(), size_t{kProcesses * kRecords});
   std::set<std::pair<std::string, std::string>> seen;
   for (const std::string& line : lines) {
@@ -307,11 +330,93 @@ TEST_F(LibraryTest, HomeFolderThatIsAFileGivesPathNotFound) {
   EXPECT_EQ(Write("Backup", 1, 2, "text"), 3);
 }
 
-TEST_F(LibraryTest, FullDiskGivesDiskFull) {
-  fs::create_directory(home_);
-  fs::create_symlink("/dev/full", home_ / "journal.jsonl");
-  EXPECT_EQ(Write("Backup", 1, 2, "text"), 112);
+// Why a record was not written, in a child whose file system or limits the
+// case sets up; the child's result is the status, or one of these:
+constexpr int kCannotArrange = 77;  // the case cannot be set up here
+constexpr int kLeftBehind = 78;     // the journal did not stay as it was
+constexpr int kSignalChanged = 79;  // the caller's signal state changed
+
+struct ShortWrite {
+  const char* what;
+  int32_t status;
+  std::function<bool(const fs::path& home)> arrange;  // false: kCannotArrange
+};
+
+bool LimitFileSize(rlim_t bytes) {
+  rlimit limit{bytes, bytes};
+  return setrlimit(RLIMIT_FSIZE, &limit) == 0;
 }
+
+uintmax_t JournalSize(const fs::path& home) {
+  std::error_code error;
+  uintmax_t size = fs::file_size(home / "journal.jsonl", error);
+  return error ? 0 : size;
+}
+
+// A tiny file system of the child's own, in a mount namespace of its own,
+// so that nothing outside the child ever sees it.
+bool TinyFileSystem(const fs::path& home) {
+  if (unshare(CLONE_NEWNS) != 0) return false;
+  if (mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return false;
+  fs::create_directories(home);
+  if (mount("tmpfs", home.c_str(), "tmpfs", 0, "size=64k,mode=0700") != 0) return false;
+  return Write("Backup", 1, 2, "first") == 0;
+}
+
+const ShortWrite kShortWrites[] = {
+    {"file-size limit inside the record", 223,
+     [](const fs::path& home) { return LimitFileSize(JournalSize(home) + 10); }},
+    {"file-size limit below the journal", 223,
+     [](const fs::path&) { return LimitFileSize(0); }},
+    {"SIGXFSZ blocked and pending before", 223,
+     [](const fs::path&) {
+       sigset_t only;
+       sigemptyset(&only);
+       sigaddset(&only, SIGXFSZ);
+       return sigprocmask(SIG_BLOCK, &only, nullptr) == 0 && raise(SIGXFSZ) == 0 &&
+              LimitFileSize(0);
+     }},
+    {"disk full", 112, TinyFileSystem},
+};
+
+void PrintTo(const ShortWrite& c, std::ostream* os) { *os << c.what; }
+
+class ShortWriteTest : public LibraryTest, public testing::WithParamInterface<ShortWrite> {};
+
+TEST_P(ShortWriteTest, ReasonIsTheStatusAndNothingIsLeftBehind) {
+  const ShortWrite& c = GetParam();
+  ASSERT_EQ(Write("Backup", 1, 2, "first"), 0);
+  int status = InChild([&] {
+    // SIGXFSZ keeps its default action, which would end the process.
+    signal(SIGXFSZ, SIG_DFL);
+    if (!c.arrange(home_)) return kCannotArrange;
+    sigset_t mask_before, pending_before, mask_after, pending_after;
+    sigprocmask(SIG_BLOCK, nullptr, &mask_before);
+    sigpending(&pending_before);
+    uintmax_t size = JournalSize(home_);
+    int32_t written = Write("Backup", 1, 2, std::string(200000, 'y'));
+    if (JournalSize(home_) != size) return kLeftBehind;
+    sigprocmask(SIG_BLOCK, nullptr, &mask_after);
+    sigpending(&pending_after);
+    if (sigismember(&mask_after, SIGXFSZ) != sigismember(&mask_before, SIGXFSZ) ||
+        sigismember(&pending_after, SIGXFSZ) != sigismember(&pending_before, SIGXFSZ))
+      return kSignalChanged;
+    return static_cast<int>(written);
+  });
+  if (status == kCannotArrange) GTEST_SKIP() << "cannot set up " << c.what << " here";
+  EXPECT_EQ(status, c.status);
+  std::vector<std::string> lines = Journal();
+  ASSERT_FALSE(lines.empty());
+  for (const std::string& line : lines) EXPECT_TRUE(ParseRecord(line)) << line;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ShortWriteTest, testing::ValuesIn(kShortWrites),
+                         [](const testing::TestParamInfo<ShortWrite>& info) {
+                           std::string name;
+                           for (const char* p = info.param.what; *p; ++p)
+                             name.push_back(isalnum(static_cast<unsigned char>(*p)) ? *p : '_');
+                           return name;
+                         });
 
 TEST_F(LibraryTest, RecordThatDoesNotFitLeavesNoTornLine) {
   ASSERT_EQ(Write("Backup", 1, 2, "first"), 0);
@@ -360,6 +465,443 @@ TEST_F(LibraryTest, MachineWideSourcesOnlyTheirOwnerRegisters) {
   unsetenv("VANTORLIB_DESTINATION");
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+#define VANTOR_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VANTOR_ASAN 1
+#endif
+#endif
+
+#ifndef VANTOR_ASAN
+// The child's address space is capped a little above what it uses now, so
+// that the library's next large allocation fails.
+bool CapAddressSpace() {
+  FILE* statm = fopen("/proc/self/statm", "r");
+  if (!statm) return false;
+  unsigned long pages = 0;
+  bool read = fscanf(statm, "%lu", &pages) == 1;
+  fclose(statm);
+  if (!read) return false;
+  rlim_t bytes = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) +
+                 (16u << 20);
+  rlimit limit{bytes, bytes};
+  return setrlimit(RLIMIT_AS, &limit) == 0;
+}
+#endif
+
+TEST_F(LibraryTest, OutOfMemoryIsAStatusAndTheCallerLives) {
+#ifdef VANTOR_ASAN
+  GTEST_SKIP() << "AddressSanitizer reserves terabytes of address space, so no address-space "
+                  "limit can be set that leaves it running";
+#else
+  constexpr size_t kLarge = 64u << 20;
+  // A registry too large to read under the cap.
+  ASSERT_EQ(Create("Backup"), 0);
+  {
+    std::ofstream sources(home_ / "sources", std::ios::app | std::ios::binary);
+    std::string filler(kLarge, 'x');
+    sources << filler << '\n';
+  }
+  const std::pair<const char*, std::function<int32_t(char* text)>> calls[] = {
+      {"CreateNewEventSource", [](char*) {
+         char name[] = "Other";
+         return Loaded().create(name);
+       }},
+      {"WriteJournalRecord", [](char* text) {
+         char source[] = "Backup";
+         return Loaded().write(source, 1, 2, text);
+       }},
+  };
+  for (const auto& [what, call] : calls) {
+    int status = InChild([&] {
+      // The text is made before the cap: encoding it needs as much again.
+      std::string text(kLarge, 'a');
+      if (!CapAddressSpace()) return kCannotArrange;
+      return static_cast<int>(call(text.data()));
+    });
+    if (status == kCannotArrange) GTEST_SKIP() << "no address-space limit can be set here";
+    EXPECT_EQ(status, 8) << what << ": -1 means the caller died";
+  }
+  EXPECT_EQ(ReadLines(home_ / "sources").size(), 2u);
+  EXPECT_FALSE(fs::exists(home_ / "journal.jsonl"));
+#endif
+}
+
+TEST_F(LibraryTest, JournalEndingMidLineKeepsLaterRecordsWhole) {
+  fs::create_directory(home_, root_);
+  fs::permissions(home_, fs::perms::owner_all);
+  { std::ofstream(home_ / "journal.jsonl", std::ios::binary) << "{\"time\":\"2026-12"; }
+  ASSERT_EQ(Write("Backup", 1, 2, "second"), 0);
+  ASSERT_EQ(Write("Backup", 1, 2, "third"), 0);
+  std::vector<std::string> lines = Journal();
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[0], "{\"time\":\"2026-12");
+  EXPECT_EQ(ParseRecord(lines[1]).value_or(Fields{})["message"], "second") << lines[1];
+  EXPECT_EQ(ParseRecord(lines[2]).value_or(Fields{})["message"], "third") << lines[2];
+}
+
+TEST_F(LibraryTest, RegistryEndingMidLineKeepsEveryName) {
+  fs::create_directory(home_, root_);
+  fs::permissions(home_, fs::perms::owner_all);
+  { std::ofstream(home_ / "sources", std::ios::binary) << "Backup"; }
+  ASSERT_EQ(Create("Other"), 0);
+  EXPECT_EQ(ReadLines(home_ / "sources"), (std::vector<std::string>{"Backup", "Other"}));
+  ASSERT_EQ(Write("Backup", 1, 2, "text"), 0);
+  ASSERT_EQ(Write("Other", 1, 2, "text"), 0);
+  for (const std::string& line : Journal())
+    EXPECT_EQ(ParseRecord(line).value_or(Fields{})["registered"], "true") << line;
+}
+
+TEST_F(LibraryTest, WriterKilledMidAppendLeavesLaterRecordsWhole) {
+  ASSERT_EQ(Write("Backup", 1, 2, "first"), 0);
+  fs::path journal = home_ / "journal.jsonl";
+  // Catch a writer of large records in the middle of one, up to a few
+  // times: each record is one long write that the kill cuts short.
+  // No rotation either, so that the one file holds it all.
+  setenv("VANTORLIB_JOURNAL_MAX_BYTES", "999999999999", 1);
+  bool torn = false;
+  for (int attempt = 0; attempt < 20 && !torn; ++attempt) {
+    uintmax_t start = JournalSize(home_);
+    pid_t child = fork();
+    if (child == 0) {
+      prctl(PR_SET_PDEATHSIG, SIGKILL);  // never outlives a failed test
+      std::string text(64u << 20, 'k');
+      for (;;) Loaded().write(const_cast<char*>("Backup"), 1, 2, text.data());
+    }
+    for (int i = 0; i < 100000 && JournalSize(home_) <= start + (1u << 20); ++i) usleep(50);
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    std::ifstream in(journal, std::ios::binary | std::ios::ate);
+    in.seekg(-1, std::ios::end);
+    torn = in.get() != '\n';
+  }
+  if (!torn) GTEST_SKIP() << "the writer was never caught in the middle of a record";
+  ASSERT_EQ(Write("Backup", 1, 2, "after one"), 0);
+  ASSERT_EQ(Write("Backup", 1, 2, "after two"), 0);
+  std::vector<std::string> lines = Journal();
+  ASSERT_GE(lines.size(), 3u);
+  EXPECT_FALSE(ParseRecord(lines[lines.size() - 3])) << "the torn line stays alone";
+  EXPECT_EQ(ParseRecord(lines[lines.size() - 2]).value_or(Fields{})["message"], "after one");
+  EXPECT_EQ(ParseRecord(lines[lines.size() - 1]).value_or(Fields{})["message"], "after two");
+}
+
+TEST_F(LibraryTest, RegistryLookupOnlyReads) {
+  ASSERT_EQ(Write("Backup", 1, 2, "text"), 0);
+  EXPECT_FALSE(fs::exists(home_ / "sources")) << "a lookup creates nothing";
+
+  // A home folder its owner may not write, with a journal that may be:
+  // records go on, with or without a registry.
+  fs::permissions(root_, fs::perms::owner_all | fs::perms::others_exec);
+  ASSERT_EQ(chown(home_.c_str(), 65534, 65534), 0);
+  ASSERT_EQ(chown((home_ / "journal.jsonl").c_str(), 65534, 65534), 0);
+  fs::permissions(home_, fs::perms::owner_read | fs::perms::owner_exec);
+  EXPECT_EQ(AsOrdinaryUser([] { return Write("Backup", 1, 2, "no registry"); }), 0);
+  fs::permissions(home_, fs::perms::owner_all);
+  { std::ofstream(home_ / "sources") << "Backup\n"; }
+  ASSERT_EQ(chown((home_ / "sources").c_str(), 65534, 65534), 0);
+  fs::permissions(home_ / "sources", fs::perms::owner_read);
+  fs::permissions(home_, fs::perms::owner_read | fs::perms::owner_exec);
+  EXPECT_EQ(AsOrdinaryUser([] { return Write("Backup", 1, 2, "read-only registry"); }), 0);
+
+  std::vector<std::string> lines = Journal();
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(ParseRecord(lines[1]).value_or(Fields{})["registered"], "false");
+  EXPECT_EQ(ParseRecord(lines[2]).value_or(Fields{})["registered"], "true");
+}
+
+TEST_F(LibraryTest, RelativeHomeIsNeverTheCurrentDirectory) {
+  fs::path work = root_ / "work";
+  fs::create_directory(work);
+  fs::permissions(root_, fs::perms::owner_all | fs::perms::others_exec);
+  fs::permissions(work, fs::perms::all);
+  // Every variable relative: only the password database is left, and the
+  // ordinary user's home there does not exist.
+  int status = AsOrdinaryUser([&] {
+    if (chdir(work.c_str()) != 0) return kCannotArrange;
+    setenv("VANTORLIB_HOME", "own", 1);
+    setenv("XDG_STATE_HOME", "state", 1);
+    setenv("HOME", "user", 1);
+    return static_cast<int>(Write("Backup", 1, 2, "text"));
+  });
+  EXPECT_NE(status, 0);
+  EXPECT_TRUE(fs::is_empty(work));
+}
+
+std::string FileContent(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream all;
+  all << in.rdbuf();
+  return all.str();
+}
+
+// A home folder someone else could have prepared; the call must refuse it
+// and leave the link's target, and the folder's own mode, as they were.
+struct UnsafeHome {
+  const char* what;
+  std::function<void(const fs::path& home, const fs::path& target)> arrange;
+  bool create;  // CreateNewEventSource, else WriteJournalRecord
+};
+
+void PrivateFolder(const fs::path& home) {
+  fs::create_directory(home);
+  fs::permissions(home, fs::perms::owner_all);
+}
+
+void SharedFolder(const fs::path& home, fs::perms mode) {
+  fs::create_directory(home);
+  fs::permissions(home, mode);
+}
+
+const UnsafeHome kUnsafeHomes[] = {
+    {"link as the journal",
+     [](const fs::path& home, const fs::path& target) {
+       PrivateFolder(home);
+       fs::create_symlink(target, home / "journal.jsonl");
+     },
+     false},
+    {"dangling link as the journal",
+     [](const fs::path& home, const fs::path& target) {
+       PrivateFolder(home);
+       fs::create_symlink(target.parent_path() / "made-through-a-link", home / "journal.jsonl");
+     },
+     false},
+    {"link as the registry, registering",
+     [](const fs::path& home, const fs::path& target) {
+       PrivateFolder(home);
+       fs::create_symlink(target, home / "sources");
+     },
+     true},
+    {"link as the registry, writing",
+     [](const fs::path& home, const fs::path& target) {
+       PrivateFolder(home);
+       fs::create_symlink(target, home / "sources");
+     },
+     false},
+    {"link as the home folder",
+     [](const fs::path& home, const fs::path& target) {
+       PrivateFolder(target.parent_path() / "elsewhere");
+       fs::create_symlink(target.parent_path() / "elsewhere", home);
+     },
+     false},
+    {"folder of another owner",
+     [](const fs::path& home, const fs::path&) {
+       PrivateFolder(home);
+       if (geteuid() == 0) chown(home.c_str(), 65534, 65534);
+     },
+     false},
+    {"group-writable folder",
+     [](const fs::path& home, const fs::path&) {
+       SharedFolder(home, fs::perms::owner_all | fs::perms::group_all);
+     },
+     true},
+    {"world-writable folder",
+     [](const fs::path& home, const fs::path&) { SharedFolder(home, fs::perms::all); }, false},
+    {"world-writable folder with the sticky bit, link planted",
+     [](const fs::path& home, const fs::path& target) {
+       SharedFolder(home, fs::perms::all | fs::perms::sticky_bit);
+       fs::create_symlink(target, home / "journal.jsonl");
+     },
+     false},
+};
+
+void PrintTo(const UnsafeHome& c, std::ostream* os) { *os << c.what; }
+
+class UnsafeHomeTest : public LibraryTest, public testing::WithParamInterface<UnsafeHome> {};
+
+TEST_P(UnsafeHomeTest, RefusedWithAccessDeniedAndNothingWrittenThrough) {
+  const UnsafeHome& c = GetParam();
+  if (std::string(c.what) == "folder of another owner" && geteuid() != 0)
+    GTEST_SKIP() << "only root can give a folder to another owner";
+  fs::path target = root_ / "precious";
+  { std::ofstream(target, std::ios::binary) << "precious\n"; }
+  c.arrange(home_, target);
+  fs::perms mode = fs::symlink_status(home_).permissions();
+  int32_t status = c.create ? Create("Backup") : Write("Backup", 3, 2, "hello");
+  EXPECT_EQ(status, 5);
+  EXPECT_EQ(FileContent(target), "precious\n");
+  EXPECT_FALSE(fs::exists(root_ / "made-through-a-link"));
+  EXPECT_FALSE(fs::exists(root_ / "elsewhere" / "journal.jsonl"));
+  EXPECT_EQ(fs::symlink_status(home_).permissions(), mode) << "the folder is left as it was";
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, UnsafeHomeTest, testing::ValuesIn(kUnsafeHomes),
+                         [](const testing::TestParamInfo<UnsafeHome>& info) {
+                           std::string name;
+                           for (const char* p = info.param.what; *p; ++p)
+                             name.push_back(isalnum(static_cast<unsigned char>(*p)) ? *p : '_');
+                           return name;
+                         });
+
+TEST_F(LibraryTest, PrivateFolderOfTheCallersOwnIsTaken) {
+  // Made by someone else than the library, readable by all: still safe.
+  fs::create_directory(home_);
+  fs::permissions(home_, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                             fs::perms::others_read | fs::perms::others_exec);
+  ASSERT_EQ(Create("Backup"), 0);
+  ASSERT_EQ(Write("Backup", 3, 2, "hello"), 0);
+  EXPECT_EQ(OnlyRecord()["registered"], "true");
+  EXPECT_EQ(fs::status(home_).permissions() & fs::perms::all,
+            fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                fs::perms::others_read | fs::perms::others_exec);
+  for (const char* name : {"sources", "journal.jsonl"})
+    EXPECT_EQ(fs::status(home_ / name).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write) << name;
+}
+
+// The numbers of the old journals present, in ascending order.
+std::vector<int> OldJournals(const fs::path& home) {
+  std::vector<int> numbers;
+  for (const auto& entry : fs::directory_iterator(home)) {
+    std::string name = entry.path().filename().string();
+    if (name.rfind("journal.jsonl.", 0) == 0) numbers.push_back(std::stoi(name.substr(14)));
+  }
+  std::sort(numbers.begin(), numbers.end());
+  return numbers;
+}
+
+TEST_F(LibraryTest, RotationAcrossManyWritersKeepsEveryRecordOnce) {
+  constexpr int kProcesses = 16, kRecords = 500;
+  constexpr uint64_t kLimit = 4096;
+  setenv("VANTORLIB_JOURNAL_MAX_BYTES", std::to_string(kLimit).c_str(), 1);
+  setenv("VANTORLIB_JOURNAL_KEEP", "1000", 1);  // enough that none is removed
+  const std::string padding(100, 'p');
+  std::vector<pid_t> children;
+  for (int p = 0; p < kProcesses; ++p) {
+    pid_t child = fork();
+    if (child == 0) {
+      std::string source = "Writer " + std::to_string(p);
+      for (int r = 0; r < kRecords; ++r) {
+        if (Write(source, 1, VANTOR_TYPE_INFORMATION, std::to_string(r) + " " + padding) != 0)
+          _exit(2);
+      }
+      _exit(0);
+    }
+    children.push_back(child);
+  }
+  for (pid_t child : children) {
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+
+  std::vector<int> old = OldJournals(home_);
+  ASSERT_FALSE(old.empty());
+  EXPECT_LT(old.back(), 1000) << "no old file was removed";
+  for (size_t i = 0; i < old.size(); ++i) EXPECT_EQ(old[i], static_cast<int>(i) + 1);
+  std::set<std::pair<std::string, int>> seen;
+  size_t total = 0;
+  for (int n = old.back(); n >= 0; --n) {
+    fs::path file = home_ / (n ? "journal.jsonl." + std::to_string(n) : "journal.jsonl");
+    if (n == 0 && !fs::exists(file)) continue;  // rotated by the last writer
+    EXPECT_LE(fs::file_size(file), kLimit) << file;
+    std::string content = FileContent(file);
+    EXPECT_EQ(content.back(), '\n') << file;
+    // Each writer's records stay in order across the files.
+    for (const std::string& line : ReadLines(file)) {
+      auto record = ParseRecord(line);
+      ASSERT_TRUE(record) << file << ": " << line;
+      std::string text = (*record)["message"];
+      EXPECT_EQ(text.substr(text.find(' ') + 1), padding);
+      seen.emplace((*record)["source"], std::stoi(text));
+      ++total;
+    }
+  }
+  EXPECT_EQ(total, size_t{kProcesses * kRecords}) << "nothing doubled";
+  EXPECT_EQ(seen.size(), size_t{kProcesses * kRecords}) << "nothing lost";
+}
+
+struct Rotation {
+  const char* what;
+  const char* max_bytes;  // nullptr: unset
+  const char* keep;
+  int writes;
+  std::vector<int> old_files;  // numbers of the old journals afterwards
+  size_t current;              // records in journal.jsonl
+};
+
+// Records are about 200 bytes; "1" is smaller than any.
+const Rotation kRotations[] = {
+    {"defaults", nullptr, nullptr, 4, {}, 4},
+    {"limit smaller than one record", "1", nullptr, 3, {1, 2}, 1},
+    {"limit of two and a half records", "<2.5 records>", nullptr, 5, {1, 2}, 1},
+    {"oldest removed", "1", "2", 5, {1, 2}, 1},
+    {"keep one", "1", "1", 3, {1}, 1},
+    {"limit zero means the default", "0", nullptr, 4, {}, 4},
+    {"negative limit means the default", "-1", nullptr, 4, {}, 4},
+    {"limit not a number means the default", "10k", nullptr, 4, {}, 4},
+    {"empty limit means the default", "", nullptr, 4, {}, 4},
+    {"huge limit means no rotation", "99999999999999999999999", nullptr, 4, {}, 4},
+    {"keep zero means the default", "1", "0", 7, {1, 2, 3, 4, 5}, 1},
+    {"negative keep means the default", "1", "-3", 7, {1, 2, 3, 4, 5}, 1},
+    {"keep not a number means the default", "1", "all", 7, {1, 2, 3, 4, 5}, 1},
+    {"huge keep means the most", "1", "99999999999999999999999", 7, {1, 2, 3, 4, 5, 6}, 1},
+};
+
+void PrintTo(const Rotation& c, std::ostream* os) { *os << c.what; }
+
+class RotationTest : public LibraryTest, public testing::WithParamInterface<Rotation> {};
+
+TEST_P(RotationTest, SettingsGiveTheseFilesAndTheNewestRecords) {
+  const Rotation& c = GetParam();
+  std::string max_bytes = c.max_bytes ? c.max_bytes : "";
+  if (max_bytes == "<2.5 records>") {
+    // One record's size, written elsewhere, as host names differ.
+    setenv("VANTORLIB_HOME", (root_ / "probe").c_str(), 1);
+    ASSERT_EQ(Write("Backup", 1, 2, "0"), 0);
+    max_bytes = std::to_string(fs::file_size(root_ / "probe" / "journal.jsonl") * 5 / 2);
+    setenv("VANTORLIB_HOME", home_.c_str(), 1);
+  }
+  if (c.max_bytes) setenv("VANTORLIB_JOURNAL_MAX_BYTES", max_bytes.c_str(), 1);
+  if (c.keep) setenv("VANTORLIB_JOURNAL_KEEP", c.keep, 1);
+  for (int i = 0; i < c.writes; ++i) ASSERT_EQ(Write("Backup", 1, 2, std::to_string(i)), 0);
+  EXPECT_EQ(OldJournals(home_), c.old_files);
+  EXPECT_EQ(Journal().size(), c.current);
+  // What is kept is the newest records, oldest first, each whole.
+  std::vector<std::string> lines = History();
+  ASSERT_LE(lines.size(), size_t(c.writes));
+  for (size_t i = 0; i < lines.size(); ++i) {
+    auto record = ParseRecord(lines[i]);
+    ASSERT_TRUE(record) << lines[i];
+    EXPECT_EQ((*record)["message"], std::to_string(c.writes - lines.size() + i));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, RotationTest, testing::ValuesIn(kRotations),
+                         [](const testing::TestParamInfo<Rotation>& info) {
+                           std::string name;
+                           for (const char* p = info.param.what; *p; ++p)
+                             name.push_back(isalnum(static_cast<unsigned char>(*p)) ? *p : '_');
+                           return name;
+                         });
+
+TEST_F(LibraryTest, WriterThatWaitedOutARotationWritesTheNewJournal) {
+  setenv("VANTORLIB_JOURNAL_MAX_BYTES", "1", 1);
+  ASSERT_EQ(Write("Backup", 1, 2, "first"), 0);
+  // Hold the journal's lock, as a writer does, while another writer waits
+  // for it; then rotate it away under the lock and let go.
+  int fd = open((home_ / "journal.jsonl").c_str(), O_RDWR | O_APPEND | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(flock(fd, LOCK_EX), 0);
+  pid_t child = fork();
+  if (child == 0) {
+    close(fd);  // the lock belongs to the parent's open file alone
+    _exit(Write("Backup", 1, 2, "second") == 0 ? 0 : 1);
+  }
+  usleep(200000);  // the child is waiting for the lock by now
+  fs::rename(home_ / "journal.jsonl", home_ / "journal.jsonl.1");
+  { std::ofstream(home_ / "journal.jsonl", std::ios::binary); }
+  fs::permissions(home_ / "journal.jsonl", fs::perms::owner_read | fs::perms::owner_write);
+  close(fd);
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(ReadLines(home_ / "journal.jsonl.1").size(), 1u) << "the renamed file is done";
+  std::vector<std::string> lines = Journal();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(ParseRecord(lines[0]).value_or(Fields{})["message"], "second");
+}
+
 struct Placement {
   const char* what;
   std::map<std::string, std::string> variables;  // "" unsets; paths below the test's folder
@@ -368,8 +910,11 @@ struct Placement {
 
 const Placement kPlacements[] = {
     {"own variable first",
-     {{"VANTORLIB_HOME", "own"}, {"XDG_STATE_HOME", "/state"}, {"HOME", "/user"}},
+     {{"VANTORLIB_HOME", "/own"}, {"XDG_STATE_HOME", "/state"}, {"HOME", "/user"}},
      "own/journal.jsonl"},
+    {"relative own variable ignored",
+     {{"VANTORLIB_HOME", "own"}, {"XDG_STATE_HOME", "/state"}, {"HOME", "/user"}},
+     "state/vantor/journal.jsonl"},
     {"then the XDG state folder",
      {{"VANTORLIB_HOME", ""}, {"XDG_STATE_HOME", "/state"}, {"HOME", "/user"}},
      "state/vantor/journal.jsonl"},
@@ -379,6 +924,9 @@ const Placement kPlacements[] = {
     {"relative XDG folder ignored",
      {{"VANTORLIB_HOME", ""}, {"XDG_STATE_HOME", "relative"}, {"HOME", "/user"}},
      "user/.local/state/vantor/journal.jsonl"},
+    {"relative everything but HOME ignored",
+     {{"VANTORLIB_HOME", "own"}, {"XDG_STATE_HOME", "state"}, {"HOME", "/user"}},
+     "user/.local/state/vantor/journal.jsonl"},
 };
 
 void PrintTo(const Placement& c, std::ostream* os) { *os << c.what; }
@@ -387,18 +935,22 @@ class PlacementTest : public LibraryTest, public testing::WithParamInterface<Pla
 
 TEST_P(PlacementTest, JournalLandsInTheHomeFolder) {
   const Placement& c = GetParam();
+  // Started in a folder of its own, which must stay empty.
+  fs::path work = root_ / "work";
+  fs::create_directory(work);
   int status = InChild([&] {
     // The file whatever log service this machine runs.
     setenv("VANTORLIB_DESTINATION", "file", 1);
+    if (chdir(work.c_str()) != 0) return kCannotArrange;
     for (const auto& [name, value] : c.variables) {
       if (value.empty()) unsetenv(name.c_str());
       else if (value[0] == '/') setenv(name.c_str(), (root_.string() + value).c_str(), 1);
-      else if (name == "VANTORLIB_HOME") setenv(name.c_str(), (root_ / value).c_str(), 1);
       else setenv(name.c_str(), value.c_str(), 1);
     }
     return static_cast<int>(Write("Backup", 1, 2, "text"));
   });
   ASSERT_EQ(status, 0);
+  EXPECT_TRUE(fs::is_empty(work));
   fs::path journal = root_ / c.journal;
   EXPECT_EQ(ReadLines(journal).size(), 1u);
   // Every folder the library made is its owner's alone.
