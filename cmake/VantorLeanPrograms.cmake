@@ -56,7 +56,9 @@ function(vantor_lean_programs)
   # and it may end on a failed allocation.  The library may be called from
   # any thread of its host, so it keeps those locks; and it must answer
   # every failure with a status, running out of memory included, so it
-  # keeps exceptions, which its entry points turn into statuses.
+  # keeps exceptions, which its entry points turn into statuses.  It is
+  # compiled for size: every program that writes a record maps it, and
+  # fewer pages load faster.
   set(program_libraries)
   set(library_libraries)
   foreach(target IN LISTS ARGN)
@@ -70,7 +72,7 @@ function(vantor_lean_programs)
       target_sources(${target} PRIVATE $<TARGET_OBJECTS:vantor_lean_runtime>)
     else()
       vantor_project_static_libraries(library_libraries ${target})
-      target_compile_options(${target} PRIVATE ${sections})
+      target_compile_options(${target} PRIVATE ${sections} -Os)
       target_sources(${target} PRIVATE $<TARGET_OBJECTS:vantor_lean_runtime_throwing>)
     endif()
     target_link_options(${target} PRIVATE -static-libstdc++ -static-libgcc -Wl,--gc-sections)
@@ -84,6 +86,6 @@ function(vantor_lean_programs)
     if(lib IN_LIST program_libraries)
       message(FATAL_ERROR "${lib} is linked into both a program and the library")
     endif()
-    target_compile_options(${lib} PRIVATE ${sections})
+    target_compile_options(${lib} PRIVATE ${sections} -Os)
   endforeach()
 endfunction()

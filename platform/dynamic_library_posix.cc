@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
@@ -69,14 +70,21 @@ LibraryHandle OpenIn(const std::string& folder, const std::string& name) {
   return dlopen(path.c_str(), kMode);
 }
 
-// The program's own file, links resolved.  The name it was started by,
-// resolved, is the same file and costs far less to find than asking /proc;
-// but a program that runs with more rights than its caller takes nothing
-// from the caller's choice of name.
+// The program's own file, or a path that leads to the same folder.  The
+// name it was started by is the cheapest to have; only when that name is
+// itself a link must it be resolved, since the system resolves a folder
+// that is a link, ".." after it included, when the library's path is
+// opened.  A program that runs with more rights than its caller takes
+// nothing from the caller's choice of name, and asks /proc.
 std::string ProgramFile() {
   char path[PATH_MAX];
   auto started_as = reinterpret_cast<const char*>(getauxval(AT_EXECFN));
-  if (getauxval(AT_SECURE) == 0 && started_as && realpath(started_as, path)) return path;
+  if (getauxval(AT_SECURE) == 0 && started_as) {
+    char target;
+    if (strchr(started_as, '/') && readlink(started_as, &target, 1) < 0 && errno == EINVAL)
+      return started_as;
+    if (realpath(started_as, path)) return path;
+  }
   ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
   if (n <= 0) return std::string();
   return std::string(path, static_cast<size_t>(n));

@@ -47,6 +47,9 @@ std::string HomeFolderPath() {
 
 int32_t MakeHomeFolder(const std::string& path) {
   if (path.empty()) return kPathNotFound;
+  // Nearly always the folder is there already, and one call says so.
+  if (mkdir(path.c_str(), 0700) == 0 || errno == EEXIST) return kOk;
+  if (errno != ENOENT) return StatusFromErrno(errno);
   // Each prefix that ends before a slash, then the whole path.
   for (size_t end = path.find('/', 1);; end = path.find('/', end + 1)) {
     std::string prefix = path.substr(0, end);
