@@ -24,13 +24,17 @@ class FileSizeSignalHeld {
   FileSizeSignalHeld() {
     sigemptyset(&only_);
     sigaddset(&only_, SIGXFSZ);
-    sigset_t pending;
-    pending_before_ = sigpending(&pending) == 0 && sigismember(&pending, SIGXFSZ) == 1;
     pthread_sigmask(SIG_BLOCK, &only_, &old_mask_);
+    // Only a signal the caller itself held back can have been pending: an
+    // unblocked one would have been delivered already.
+    sigset_t pending;
+    pending_before_ = sigismember(&old_mask_, SIGXFSZ) == 1 && sigpending(&pending) == 0 &&
+                      sigismember(&pending, SIGXFSZ) == 1;
   }
   ~FileSizeSignalHeld() {
     sigset_t pending;
-    if (!pending_before_ && sigpending(&pending) == 0 && sigismember(&pending, SIGXFSZ) == 1) {
+    if (write_failed_ && !pending_before_ && sigpending(&pending) == 0 &&
+        sigismember(&pending, SIGXFSZ) == 1) {
       timespec now{};
       while (sigtimedwait(&only_, nullptr, &now) < 0 && errno == EINTR) {
       }
@@ -40,9 +44,13 @@ class FileSizeSignalHeld {
   FileSizeSignalHeld(const FileSizeSignalHeld&) = delete;
   FileSizeSignalHeld& operator=(const FileSizeSignalHeld&) = delete;
 
+  // Only a write that failed can have raised the signal.
+  void WriteFailed() { write_failed_ = true; }
+
  private:
   sigset_t only_, old_mask_;
   bool pending_before_ = false;
+  bool write_failed_ = false;
 };
 
 // Writes all of `size` bytes, however many calls the kernel wants; 0, or
@@ -147,6 +155,7 @@ int32_t LockedFile::Append(std::string_view bytes) const {
     error = needs_line_feed ? WriteAll(fd_, "\n", 1) : 0;
     if (error == 0) error = WriteAll(fd_, bytes.data(), bytes.size());
     if (error != 0) {
+      held.WriteFailed();
       int ignored = ftruncate(fd_, before.st_size);
       (void)ignored;
     }
