@@ -1,7 +1,6 @@
 #include "vantorlib/log_service_test_support.h"
 
 #include <arpa/inet.h>
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <signal.h>
@@ -19,7 +18,6 @@
 #include <sstream>
 #include <thread>
 
-#include "contract/vantorlib.h"
 #include "vantorlib/journal_reader.h"
 
 namespace log_service {
@@ -28,23 +26,6 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 namespace {
-
-struct Library {
-  CreateNewEventSourceFn create = nullptr;
-  WriteJournalRecordFn write = nullptr;
-};
-
-const Library& Loaded() {
-  static Library library = [] {
-    Library l;
-    void* handle = dlopen(VANTORLIB_FILE, RTLD_NOW | RTLD_LOCAL);
-    if (!handle) return l;
-    l.create = reinterpret_cast<CreateNewEventSourceFn>(dlsym(handle, "CreateNewEventSource"));
-    l.write = reinterpret_cast<WriteJournalRecordFn>(dlsym(handle, "WriteJournalRecord"));
-    return l;
-  }();
-  return library;
-}
 
 std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -161,12 +142,6 @@ class JsonParser {
 std::string Quoted(const std::string& text) { return "'" + text + "'"; }
 
 }  // namespace
-
-bool LibraryLoaded() { return Loaded().create && Loaded().write; }
-int32_t Create(std::string name) { return Loaded().create(name.data()); }
-int32_t Write(std::string source, int32_t number, int32_t type, std::string text) {
-  return Loaded().write(source.data(), number, type, text.data());
-}
 
 TemporaryFolder::TemporaryFolder() {
   char pattern[] = "/tmp/vantorlib-service-XXXXXX";
