@@ -27,7 +27,10 @@ namespace {
 
 class Parser {
  public:
-  explicit Parser(std::string_view text) : text_(text) {}
+  // `journalctl_values`: also the two forms journalctl gives values in
+  // besides strings, a list of byte values and null.
+  Parser(std::string_view text, bool journalctl_values)
+      : text_(text), journalctl_values_(journalctl_values) {}
 
   std::optional<std::vector<Member>> Object() {
     std::vector<Member> members;
@@ -36,7 +39,10 @@ class Parser {
       do {
         std::optional<std::string> key = String();
         if (!key || !Eat(':')) return std::nullopt;
-        std::optional<std::string> value = Peek() == '"' ? String() : Literal();
+        std::optional<std::string> value;
+        if (Peek() == '"') value = String();
+        else if (journalctl_values_) value = JournalctlValue();
+        else value = Literal();
         if (!value) return std::nullopt;
         members.emplace_back(std::move(*key), std::move(*value));
       } while (Eat(','));
@@ -125,14 +131,39 @@ class Parser {
     return std::string(text_.substr(start, pos_ - start));
   }
 
+  // journalctl's form of a value that is not valid UTF-8, its bytes, or
+  // null, as "<null>".
+  std::optional<std::string> JournalctlValue() {
+    if (text_.substr(pos_, 4) == "null") {
+      pos_ += 4;
+      return "<null>";
+    }
+    if (!Eat('[')) return std::nullopt;
+    std::string out;
+    if (Eat(']')) return out;
+    do {
+      size_t end = text_.find_first_not_of("0123456789", pos_);
+      if (end == pos_ || end == std::string_view::npos) return std::nullopt;
+      out.push_back(static_cast<char>(std::stoi(std::string(text_.substr(pos_, end - pos_)))));
+      pos_ = end;
+    } while (Eat(','));
+    if (!Eat(']')) return std::nullopt;
+    return out;
+  }
+
   std::string_view text_;
+  bool journalctl_values_;
   size_t pos_ = 0;
 };
 
 }  // namespace
 
 std::optional<std::vector<Member>> ParseObject(std::string_view text) {
-  return Parser(text).Object();
+  return Parser(text, false).Object();
+}
+
+std::optional<std::vector<Member>> ParseJournalctlObject(std::string_view text) {
+  return Parser(text, true).Object();
 }
 
 std::optional<std::map<std::string, std::string>> ParseRecord(std::string_view line) {

@@ -24,6 +24,11 @@ using Member = std::pair<std::string, std::string>;
 // the object.
 std::optional<std::vector<Member>> ParseObject(std::string_view text);
 
+// One line of `journalctl -o json`, as strictly; its values are strings,
+// null (taken as "<null>") or, for a field that is not valid UTF-8, a list
+// of byte values (taken as those bytes).
+std::optional<std::vector<Member>> ParseJournalctlObject(std::string_view text);
+
 // The same object by key; nullopt also when a key stands twice.
 std::optional<std::map<std::string, std::string>> ParseRecord(std::string_view line);
 

@@ -52,6 +52,10 @@ class LockedFile {
   int32_t status_;
 };
 
+// The whole content of the open file `fd`, from its start whatever its
+// offset, into `content`.  A status.
+int32_t ReadWholeFile(int fd, std::string* content);
+
 }  // namespace vantorlib
 
 #endif  // VANTOR_VANTORLIB_LOCKED_FILE_H_

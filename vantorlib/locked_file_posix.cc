@@ -106,11 +106,11 @@ int32_t LockedFile::Close() {
   return kOk;
 }
 
-int32_t LockedFile::ReadAll(std::string* content) const {
+int32_t ReadWholeFile(int fd, std::string* content) {
   content->clear();
   char buffer[65536];
   for (off_t offset = 0;;) {
-    ssize_t n = pread(fd_, buffer, sizeof buffer, offset);
+    ssize_t n = pread(fd, buffer, sizeof buffer, offset);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return StatusFromErrno(errno);
     if (n == 0) return kOk;
@@ -118,6 +118,8 @@ int32_t LockedFile::ReadAll(std::string* content) const {
     offset += n;
   }
 }
+
+int32_t LockedFile::ReadAll(std::string* content) const { return ReadWholeFile(fd_, content); }
 
 int32_t LockedFile::Size(uint64_t* size) const {
   struct stat info;

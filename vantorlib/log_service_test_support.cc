@@ -1,7 +1,6 @@
 #include "vantorlib/log_service_test_support.h"
 
 #include <arpa/inet.h>
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <signal.h>
@@ -19,7 +18,6 @@
 #include <sstream>
 #include <thread>
 
-#include "contract/vantorlib.h"
 #include "vantorlib/journal_reader.h"
 
 namespace log_service {
@@ -28,23 +26,6 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 namespace {
-
-struct Library {
-  CreateNewEventSourceFn create = nullptr;
-  WriteJournalRecordFn write = nullptr;
-};
-
-const Library& Loaded() {
-  static Library library = [] {
-    Library l;
-    void* handle = dlopen(VANTORLIB_FILE, RTLD_NOW | RTLD_LOCAL);
-    if (!handle) return l;
-    l.create = reinterpret_cast<CreateNewEventSourceFn>(dlsym(handle, "CreateNewEventSource"));
-    l.write = reinterpret_cast<WriteJournalRecordFn>(dlsym(handle, "WriteJournalRecord"));
-    return l;
-  }();
-  return library;
-}
 
 std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -67,106 +48,9 @@ bool TcpListens(int port) {
   return ok;
 }
 
-class JsonParser {
- public:
-  explicit JsonParser(std::string_view text) : text_(text) {}
-
-  std::optional<Entry> Object() {
-    Entry entry;
-    if (!Eat('{')) return std::nullopt;
-    if (!Eat('}')) {
-      do {
-        auto key = String();
-        if (!key || !Eat(':')) return std::nullopt;
-        std::optional<std::string> value;
-        if (Peek() == '"') value = String();
-        else if (Peek() == '[') value = Array();
-        else if (text_.substr(pos_, 4) == "null") pos_ += 4, value = "<null>";
-        if (!value) return std::nullopt;
-        entry[*key] = *value;
-      } while (Eat(','));
-      if (!Eat('}')) return std::nullopt;
-    }
-    if (pos_ != text_.size()) return std::nullopt;
-    return entry;
-  }
-
- private:
-  int Peek() const { return pos_ < text_.size() ? static_cast<unsigned char>(text_[pos_]) : -1; }
-  bool Eat(char c) {
-    if (Peek() != static_cast<unsigned char>(c)) return false;
-    ++pos_;
-    return true;
-  }
-  std::optional<uint32_t> Hex4() {
-    if (text_.size() - pos_ < 4) return std::nullopt;
-    uint32_t value = std::stoul(std::string(text_.substr(pos_, 4)), nullptr, 16);
-    pos_ += 4;
-    return value;
-  }
-  std::optional<std::string> String() {
-    if (!Eat('"')) return std::nullopt;
-    std::string out;
-    while (pos_ < text_.size()) {
-      char c = text_[pos_++];
-      if (c == '"') return out;
-      if (c != '\\') {
-        out.push_back(c);
-        continue;
-      }
-      if (pos_ >= text_.size()) return std::nullopt;
-      char e = text_[pos_++];
-      switch (e) {
-        case 'n': out.push_back('\n'); break;
-        case 't': out.push_back('\t'); break;
-        case 'r': out.push_back('\r'); break;
-        case 'b': out.push_back('\b'); break;
-        case 'f': out.push_back('\f'); break;
-        case 'u': {
-          auto code = Hex4();
-          if (!code) return std::nullopt;
-          if (*code >= 0xd800 && *code < 0xdc00 && text_.substr(pos_, 2) == "\\u") {
-            pos_ += 2;
-            auto low = Hex4();
-            if (!low) return std::nullopt;
-            *code = 0x10000 + ((*code - 0xd800) << 10) + (*low - 0xdc00);
-          }
-          journal_reader::AppendUtf8(out, *code);
-          break;
-        }
-        default: out.push_back(e);
-      }
-    }
-    return std::nullopt;
-  }
-  // journalctl's form of a value that is not valid UTF-8: its bytes.
-  std::optional<std::string> Array() {
-    Eat('[');
-    std::string out;
-    if (Eat(']')) return out;
-    do {
-      size_t end = text_.find_first_not_of("0123456789", pos_);
-      if (end == pos_ || end == std::string_view::npos) return std::nullopt;
-      out.push_back(static_cast<char>(std::stoi(std::string(text_.substr(pos_, end - pos_)))));
-      pos_ = end;
-    } while (Eat(','));
-    if (!Eat(']')) return std::nullopt;
-    return out;
-  }
-
-  std::string_view text_;
-  size_t pos_ = 0;
-};
-
 std::string Quoted(const std::string& text) { return "'" + text + "'"; }
 
 }  // namespace
-
-bool LibraryLoaded() { return Loaded().create && Loaded().write; }
-int32_t Create(std::string name) { return Loaded().create(name.data()); }
-int32_t Write(std::string source, int32_t number, int32_t type, std::string text) {
-  return Loaded().write(source.data(), number, type, text.data());
-}
 
 TemporaryFolder::TemporaryFolder() {
   char pattern[] = "/tmp/vantorlib-service-XXXXXX";
@@ -221,7 +105,11 @@ void Started::Stop() {
 }
 
 std::optional<Entry> ParseJournalctlJson(std::string_view line) {
-  return JsonParser(line).Object();
+  auto members = journal_reader::ParseJournalctlObject(line);
+  if (!members) return std::nullopt;
+  Entry entry;
+  for (auto& [key, value] : *members) entry[key] = std::move(value);
+  return entry;
 }
 
 Journald::Journald() {

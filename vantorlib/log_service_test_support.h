@@ -15,11 +15,13 @@
 #include <string_view>
 #include <vector>
 
+#include "vantorlib/loaded_library_test_support.h"
+
 namespace log_service {
 
-int32_t Create(std::string name);
-int32_t Write(std::string source, int32_t number, int32_t type, std::string text);
-bool LibraryLoaded();
+using loaded_library::Create;
+using loaded_library::LibraryLoaded;
+using loaded_library::Write;
 
 // A fresh folder under /tmp, removed with everything in it.
 class TemporaryFolder {

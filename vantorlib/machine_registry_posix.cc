@@ -7,6 +7,8 @@
 
 #include <cerrno>
 
+#include "vantorlib/line_list.h"
+#include "vantorlib/locked_file.h"
 #include "vantorlib/status.h"
 
 namespace vantorlib {
@@ -42,24 +44,7 @@ int32_t ReadAll(int fd, std::string* content) {
   struct stat st;
   if (fstat(fd, &st) != 0) return StatusFromErrno(errno);
   if (!S_ISREG(st.st_mode)) return kAccessDenied;
-  char buffer[8192];
-  for (;;) {
-    ssize_t got = read(fd, buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return StatusFromErrno(errno);
-    if (got == 0) return kOk;
-    content->append(buffer, static_cast<size_t>(got));
-  }
-}
-
-bool HasLine(std::string_view content, std::string_view line) {
-  while (!content.empty()) {
-    size_t end = content.find('\n');
-    if (content.substr(0, end) == line) return true;
-    if (end == std::string_view::npos) break;
-    content.remove_prefix(end + 1);
-  }
-  return false;
+  return ReadWholeFile(fd, content);
 }
 
 int Lock(int fd, int how) {

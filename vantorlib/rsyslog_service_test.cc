@@ -1,7 +1,6 @@
 // The library writing to syslog through an rsyslogd of the test's own (its
 // configuration, its socket, its file), and the forwarding that a site with
 // many machines uses: a local rsyslogd sending over TCP to a central one.
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -125,23 +124,7 @@ TEST_F(RsyslogTest, ServiceGoneIsAStatus) {
 
 TEST_F(RsyslogTest, ManyProcessesAtOnceLoseAndDoubleNothing) {
   constexpr int kProcesses = 16, kRecords = 500;
-  std::vector<pid_t> children;
-  for (int p = 0; p < kProcesses; ++p) {
-    pid_t child = fork();
-    if (child == 0) {
-      std::string source = "Writer" + std::to_string(p);
-      if (Create(source) != 0) _exit(1);
-      for (int r = 0; r < kRecords; ++r)
-        if (Write(source, 1, VANTOR_TYPE_INFORMATION, std::to_string(r)) != 0) _exit(2);
-      _exit(0);
-    }
-    children.push_back(child);
-  }
-  for (pid_t child : children) {
-    int status = 0;
-    waitpid(child, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  }
+  for (int status : loaded_library::WritersAtOnce(kProcesses, kRecords)) EXPECT_EQ(status, 0);
   auto lines = local_.WaitForLines("records.jsonl", kProcesses * kRecords);
   EXPECT_EQ(lines.size(), size_t{kProcesses * kRecords});
   std::set<std::pair<std::string, std::string>> seen;

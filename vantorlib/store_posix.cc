@@ -7,6 +7,7 @@
 #include <cerrno>
 
 #include "vantorlib/home_folder.h"
+#include "vantorlib/line_list.h"
 #include "vantorlib/locked_file.h"
 #include "vantorlib/rotation_settings.h"
 #include "vantorlib/status.h"
@@ -17,18 +18,6 @@ namespace {
 
 constexpr char kSources[] = "sources";
 constexpr char kJournal[] = "journal.jsonl";
-
-// The last line counts even without its line feed: the writer puts one
-// there before it appends, so reader and writer see the same names.
-bool HasLine(std::string_view content, std::string_view line) {
-  while (!content.empty()) {
-    size_t end = content.find('\n');
-    if (content.substr(0, end) == line) return true;
-    if (end == std::string_view::npos) break;
-    content.remove_prefix(end + 1);
-  }
-  return false;
-}
 
 std::string OldJournal(uint64_t number) {
   return std::string(kJournal) + "." + std::to_string(number);

@@ -1,6 +1,5 @@
 // The built library, loaded as the tools load it, writing into a home
 // folder of each test's own.
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <sched.h>
 #include <sys/mount.h>
@@ -30,6 +29,7 @@
 
 #include "contract/vantorlib.h"
 #include "vantorlib/journal_reader.h"
+#include "vantorlib/loaded_library_test_support.h"
 
 namespace {
 
@@ -39,35 +39,14 @@ using journal_reader::ParseRecord;
 using journal_reader::ReadLines;
 using Fields = std::map<std::string, std::string>;
 
-struct Library {
-  CreateNewEventSourceFn create = nullptr;
-  WriteJournalRecordFn write = nullptr;
-};
-
-const Library& Loaded() {
-  static Library library = [] {
-    Library l;
-    void* handle = dlopen(VANTORLIB_FILE, RTLD_NOW | RTLD_LOCAL);
-    if (!handle) return l;
-    l.create = reinterpret_cast<CreateNewEventSourceFn>(dlsym(handle, "CreateNewEventSource"));
-    l.write = reinterpret_cast<WriteJournalRecordFn>(dlsym(handle, "WriteJournalRecord"));
-    return l;
-  }();
-  return library;
-}
-
-int32_t Create(std::string name) { return Loaded().create(name.data()); }
-int32_t Write(std::string source, int32_t number, int32_t type, std::string text) {
-  return Loaded().write(source.data(), number, type, text.data());
-}
+using loaded_library::Create;
+using loaded_library::InProcesses;
+using loaded_library::Loaded;
+using loaded_library::Write;
 
 // Runs `body` in a child process; its result, 0 to 255, is the exit status.
 int InChild(const std::function<int()>& body) {
-  pid_t child = fork();
-  if (child == 0) _exit(body());
-  int status = 0;
-  waitpid(child, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return InProcesses(1, [&](int) { return body(); })[0];
 }
 
 class LibraryTest : public testing::Test {
@@ -243,26 +222,17 @@ TEST_F(LibraryTest, ManyProcessesAtOnceLoseAndInterleaveNothing) {
   constexpr int kProcesses = 16, kRecords = 500;
   // Long records, so that interleaved writes would show.
   const std::string padding(2000, 'x');
-  std::vector<pid_t> children;
-  for (int p = 0; p < kProcesses; ++p) {
-    pid_t child = fork();
-    if (child == 0) {
-      std::string source = "Writer " + std::to_string(p);
-      // Every process registers the shared name too: it must be listed once.
-      if (Create(source) != 0 || Create("Shared") != 0) _exit(1);
-      for (int r = 0; r < kRecords; ++r) {
-        if (Write(source, 1, VANTOR_TYPE_INFORMATION, std::to_string(r) + " " + padding) != 0)
-          _exit(2);
-      }
-      _exit(0);
+  auto writer = [&](int p) {
+    std::string source = "Writer " + std::to_string(p);
+    // Every process registers the shared name too: it must be listed once.
+    if (Create(source) != 0 || Create("Shared") != 0) return 1;
+    for (int r = 0; r < kRecords; ++r) {
+      if (Write(source, 1, VANTOR_TYPE_INFORMATION, std::to_string(r) + " " + padding) != 0)
+        return 2;
     }
-    children.push_back(child);
-  }
-  for (pid_t child : children) {
-    int status = 0;
-    waitpid(child, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  }
+    return 0;
+  };
+  for (int status : InProcesses(kProcesses, writer)) EXPECT_EQ(status, 0);
 
   std::vector<std::string> lines = History();
   ASSERT_EQ(lines.size(), size_t{kProcesses * kRecords});
@@ -766,24 +736,15 @@ TEST_F(LibraryTest, RotationAcrossManyWritersKeepsEveryRecordOnce) {
   setenv("VANTORLIB_JOURNAL_MAX_BYTES", std::to_string(kLimit).c_str(), 1);
   setenv("VANTORLIB_JOURNAL_KEEP", "1000", 1);  // enough that none is removed
   const std::string padding(100, 'p');
-  std::vector<pid_t> children;
-  for (int p = 0; p < kProcesses; ++p) {
-    pid_t child = fork();
-    if (child == 0) {
-      std::string source = "Writer " + std::to_string(p);
-      for (int r = 0; r < kRecords; ++r) {
-        if (Write(source, 1, VANTOR_TYPE_INFORMATION, std::to_string(r) + " " + padding) != 0)
-          _exit(2);
-      }
-      _exit(0);
+  auto writer = [&](int p) {
+    std::string source = "Writer " + std::to_string(p);
+    for (int r = 0; r < kRecords; ++r) {
+      if (Write(source, 1, VANTOR_TYPE_INFORMATION, std::to_string(r) + " " + padding) != 0)
+        return 2;
     }
-    children.push_back(child);
-  }
-  for (pid_t child : children) {
-    int status = 0;
-    waitpid(child, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  }
+    return 0;
+  };
+  for (int status : InProcesses(kProcesses, writer)) EXPECT_EQ(status, 0);
 
   std::vector<int> old = OldJournals(home_);
   ASSERT_FALSE(old.empty());

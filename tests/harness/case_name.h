@@ -10,12 +10,18 @@
 
 namespace harness {
 
+// The description alone, for tables whose descriptions differ.
 template <typename Case>
-std::string CaseName(const testing::TestParamInfo<Case>& info) {
-  std::string name = std::to_string(info.index) + "_";
+std::string DescriptionName(const testing::TestParamInfo<Case>& info) {
+  std::string name;
   for (const char* p = info.param.what; *p; ++p)
     name += isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
   return name;
+}
+
+template <typename Case>
+std::string CaseName(const testing::TestParamInfo<Case>& info) {
+  return std::to_string(info.index) + "_" + DescriptionName(info);
 }
 
 }  // namespace harness

@@ -12,6 +12,7 @@
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace harness {
@@ -71,6 +72,19 @@ class EventLogTrace {
 
 // `ansi` as ReportEventA hands it on: converted from the ANSI code page.
 std::u16string FromAnsiCodePage(const std::string& ansi);
+
+// Registering a source writes the prefix's registry: one of these removes
+// the source's key again when it goes.
+class RegisteredSource {
+ public:
+  explicit RegisteredSource(std::string name) : name_(std::move(name)) {}
+  ~RegisteredSource();
+  RegisteredSource(const RegisteredSource&) = delete;
+  RegisteredSource& operator=(const RegisteredSource&) = delete;
+
+ private:
+  std::string name_;
+};
 #endif
 
 }  // namespace harness

@@ -67,4 +67,9 @@ std::u16string FromAnsiCodePage(const std::string& ansi) {
   return std::u16string(wide.begin(), wide.end());
 }
 
+RegisteredSource::~RegisteredSource() {
+  std::string key = "SYSTEM\\CurrentControlSet\\Services\\EventLog\\Application\\" + name_;
+  RegDeleteKeyA(HKEY_LOCAL_MACHINE, key.c_str());
+}
+
 }  // namespace harness

@@ -8,6 +8,7 @@
 #include <tuple>
 #include <vector>
 
+#include "tests/harness/case_name.h"
 #include "tests/harness/console_messages.h"
 #include "tests/harness/process.h"
 #include "tests/harness/sandbox.h"
@@ -238,17 +239,7 @@ TEST(SamplerOutput, DialogueThroughAPipeArrivesWhole) {
 // What reached the system's event log: Sampler beside the bundled library,
 // whose calls Wine's trace shows.  Registering a source writes the prefix's
 // registry, so each source is removed again.
-class RegisteredSource {
- public:
-  explicit RegisteredSource(std::string name) : name_(std::move(name)) {}
-  ~RegisteredSource() {
-    std::string key = "SYSTEM\\CurrentControlSet\\Services\\EventLog\\Application\\" + name_;
-    RegDeleteKeyA(HKEY_LOCAL_MACHINE, key.c_str());
-  }
-
- private:
-  std::string name_;
-};
+using harness::RegisteredSource;
 
 // The source's name with this process's id, so that runs side by side
 // register names of their own.
@@ -299,12 +290,7 @@ TEST_P(SamplerEventLogTest, ReportsOneRecordAndDeregisters) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, SamplerEventLogTest, testing::ValuesIn(kEventLogCases),
-                         [](const testing::TestParamInfo<EventLogCase>& info) {
-                           std::string name = std::to_string(info.index) + "_";
-                           for (const char* p = info.param.what; *p; ++p)
-                             name += isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-                           return name;
-                         });
+                         harness::CaseName<EventLogCase>);
 
 TEST(SamplerEventLog, DoubleByteTextInCodePage932) {
   // Run alone with LC_ALL=ja_JP.UTF-8.  The text ends in 0x95 0x5C, whose

@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/harness/case_name.h"
 #include "tests/harness/event_log_trace.h"
 #include "tests/harness/sandbox.h"
 #include "tests/harness/started_process.h"
@@ -113,6 +114,17 @@ int Dpi(int axis) {
   int dpi = GetDeviceCaps(screen, axis);
   ReleaseDC(nullptr, screen);
   return dpi;
+}
+
+// The size of `caption` on this screen in the system's font for controls.
+SIZE CaptionExtent(const wchar_t* caption) {
+  HDC screen = GetDC(nullptr);
+  HGDIOBJ old = SelectObject(screen, GetStockObject(DEFAULT_GUI_FONT));
+  SIZE extent{};
+  GetTextExtentPoint32W(screen, caption, static_cast<int>(wcslen(caption)), &extent);
+  SelectObject(screen, old);
+  ReleaseDC(nullptr, screen);
+  return extent;
 }
 
 struct Twips {
@@ -565,22 +577,17 @@ TEST_F(JournalWindowTest, OpensAtItsPlaceWithEveryControlAtItsRectangle) {
                           {L"Severity", 900, 960},          {L"Event Description", 900, 1440},
                           {L"Status:", 180, 3360}};
   EXPECT_EQ(journal.labels.size(), std::size(labels));
-  HDC dc = GetDC(nullptr);
-  HGDIOBJ old = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
   for (const Label& l : labels) {
     SCOPED_TRACE(testing::Message() << std::string(l.caption, l.caption + wcslen(l.caption)));
     HWND label = journal.Label(l.caption);
     ASSERT_TRUE(label);
-    SIZE extent;
-    GetTextExtentPoint32W(dc, l.caption, static_cast<int>(wcslen(l.caption)), &extent);
+    SIZE extent = CaptionExtent(l.caption);
     RECT r = InClientArea(label);
     Twips t = AsTwips(r);
     EXPECT_EQ((Twips{t.left, t.top, 0, 0}), InPixelsOfThisScreen({l.left, l.top, 0, 0}));
     EXPECT_EQ(r.right - r.left, extent.cx);
     EXPECT_EQ(r.bottom - r.top, extent.cy);
   }
-  SelectObject(dc, old);
-  ReleaseDC(nullptr, dc);
 
   // Every control lies inside the client area, the status line included.
   for (HWND child : Children(journal.window())) {
@@ -678,21 +685,16 @@ TEST_F(JournalWindowTest, At144DpiEveryPlaceAndTheStatusFontAreInProportion) {
                           {L"Severity", {900, 960, 0, 0}},
                           {L"Event Description", {900, 1440, 0, 0}},
                           {L"Status:", {180, 3360, 0, 0}}};
-  HDC dc = GetDC(nullptr);
-  HGDIOBJ old = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
   for (const Label& l : labels) {
     SCOPED_TRACE(testing::Message() << std::string(l.caption, l.caption + wcslen(l.caption)));
     HWND label = journal.Label(l.caption);
     ASSERT_TRUE(label);
-    SIZE extent;
-    GetTextExtentPoint32W(dc, l.caption, static_cast<int>(wcslen(l.caption)), &extent);
+    SIZE extent = CaptionExtent(l.caption);
     Twips t = AsTwips(InClientArea(label));
     EXPECT_EQ((Twips{t.left, t.top, 0, 0}), l.corner);
     EXPECT_EQ(t.width, extent.cx * 10);
     EXPECT_EQ(t.height, extent.cy * 10);
   }
-  SelectObject(dc, old);
-  ReleaseDC(nullptr, dc);
 
   // 9.75 points at 144 DPI are 19.5 pixels, made 20: of the heights near
   // it, and the 13 pixels it has at 96 DPI, only that one draws "Ready" as
@@ -937,12 +939,7 @@ TEST_P(JournalClickTest, ShowsAndCallsWhatTheClickAsks) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, JournalClickTest, ::testing::ValuesIn(kClickCases),
-                         [](const testing::TestParamInfo<ClickCase>& info) {
-                           std::string name;
-                           for (const char* p = info.param.what; *p; ++p)
-                             name += isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-                           return name;
-                         });
+                         harness::DescriptionName<ClickCase>);
 
 // Characters that code page 1252 (Wine's for the tests' locale) lacks go
 // over as '?', never as best-fit look-alikes ("8" for infinity, "A" for A
@@ -960,12 +957,7 @@ const ClickCase kBeyondTheCodePageCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(BeyondTheCodePage, JournalClickTest,
                          ::testing::ValuesIn(kBeyondTheCodePageCases),
-                         [](const testing::TestParamInfo<ClickCase>& info) {
-                           std::string name;
-                           for (const char* p = info.param.what; *p; ++p)
-                             name += isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-                           return name;
-                         });
+                         harness::DescriptionName<ClickCase>);
 
 // ---------------------------------------------------------------------------
 // A library or routine that cannot be bound: the report, then the end.
@@ -1020,29 +1012,11 @@ TEST_P(JournalBindTest, ReportsTheRunTimeErrorAndEnds) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, JournalBindTest, ::testing::ValuesIn(kBindCases),
-                         [](const testing::TestParamInfo<BindCase>& info) {
-                           std::string name;
-                           for (const char* p = info.param.what; *p; ++p)
-                             name += isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-                           return name;
-                         });
+                         harness::DescriptionName<BindCase>);
 
 // ---------------------------------------------------------------------------
 // What reached the system's event log: the window beside the bundled
 // library, whose calls Wine's trace shows.
-
-// Removes the source that Create Source registered in the prefix's registry.
-class RegisteredSource {
- public:
-  explicit RegisteredSource(std::string name) : name_(std::move(name)) {}
-  ~RegisteredSource() {
-    std::string key = "SYSTEM\\CurrentControlSet\\Services\\EventLog\\Application\\" + name_;
-    RegDeleteKeyA(HKEY_LOCAL_MACHINE, key.c_str());
-  }
-
- private:
-  std::string name_;
-};
 
 struct EventLogCase {
   const char* what;
@@ -1082,7 +1056,7 @@ class JournalEventLogTest : public ::testing::TestWithParam<EventLogCase> {};
 void ExpectOneRecord(const EventLogCase& c) {
   harness::EventLogTrace trace;
   if (!trace.unavailable().empty()) GTEST_SKIP() << trace.unavailable();
-  RegisteredSource registered(c.source_bytes);
+  harness::RegisteredSource registered(c.source_bytes);
   harness::Sandbox sandbox("journal", TestLibrary::kBundled);
   RunningJournal journal(sandbox);
   journal.TypeInto(journal.source_name, c.source);
@@ -1105,12 +1079,7 @@ void ExpectOneRecord(const EventLogCase& c) {
 TEST_P(JournalEventLogTest, LogEventReportsOneRecordAndDeregisters) { ExpectOneRecord(GetParam()); }
 
 INSTANTIATE_TEST_SUITE_P(Cases, JournalEventLogTest, ::testing::ValuesIn(kEventLogCases),
-                         [](const testing::TestParamInfo<EventLogCase>& info) {
-                           std::string name;
-                           for (const char* p = info.param.what; *p; ++p)
-                             name += isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-                           return name;
-                         });
+                         harness::DescriptionName<EventLogCase>);
 
 TEST(JournalEventLog, DoubleByteTextInCodePage932) {
   // Run alone with LC_ALL=ja_JP.UTF-8: the typed text goes over in code
