@@ -483,7 +483,8 @@ TEST_F(LibraryTest, OutOfMemoryIsAStatusAndTheCallerLives) {
          return Loaded().write(source, 1, 2, text);
        }},
   };
-  for (const auto& [what, call] : calls) {
+  for (const auto& entry : calls) {
+    const auto& call = entry.second;
     int status = InChild([&] {
       // The text is made before the cap: encoding it needs as much again.
       std::string text(kLarge, 'a');
@@ -491,7 +492,7 @@ TEST_F(LibraryTest, OutOfMemoryIsAStatusAndTheCallerLives) {
       return static_cast<int>(call(text.data()));
     });
     if (status == kCannotArrange) GTEST_SKIP() << "no address-space limit can be set here";
-    EXPECT_EQ(status, 8) << what << ": -1 means the caller died";
+    EXPECT_EQ(status, 8) << entry.first << ": -1 means the caller died";
   }
   EXPECT_EQ(ReadLines(home_ / "sources").size(), 2u);
   EXPECT_FALSE(fs::exists(home_ / "journal.jsonl"));
