@@ -2,12 +2,8 @@
 // syslog or to the JSON Lines journal in the library's home folder, as
 // destination.h chooses; the file keeps its own registry of sources, the
 // machine's log a machine-wide one.
-#include <sys/time.h>
-#include <time.h>
 #include <unistd.h>
 
-#include <chrono>
-#include <cstdio>
 #include <string>
 
 #include "contract/vantorlib.h"
@@ -16,6 +12,7 @@
 #include "vantorlib/home_folder.h"
 #include "vantorlib/machine_writer.h"
 #include "vantorlib/record_encoding.h"
+#include "vantorlib/record_stamp.h"
 #include "vantorlib/source_name.h"
 #include "vantorlib/status.h"
 #include "vantorlib/store.h"
@@ -26,28 +23,11 @@ namespace {
 
 using namespace vantorlib;
 
-// The calendar of <chrono> rather than gmtime_r, which would first read the
-// time zone's file for nothing: UTC is all that is written.
-std::string CurrentTime() {
-  using namespace std::chrono;
-  timespec now{};
-  clock_gettime(CLOCK_REALTIME, &now);
-  sys_seconds seconds_now{seconds{now.tv_sec}};
-  sys_days day = floor<days>(seconds_now);
-  year_month_day date{day};
-  hh_mm_ss time{seconds_now - day};
-  char text[64];
-  snprintf(text, sizeof text, "%04d-%02u-%02uT%02d:%02d:%02d.%03dZ", static_cast<int>(date.year()),
-           static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
-           static_cast<int>(time.hours().count()), static_cast<int>(time.minutes().count()),
-           static_cast<int>(time.seconds().count()), static_cast<int>(now.tv_nsec / 1000000));
-  return text;
-}
-
-std::string HostName() {
-  char name[256] = {};
-  if (gethostname(name, sizeof name - 1) != 0) return "";
-  return name;
+// The home folder, made when missing, open and checked: once a call.
+int32_t OpenHomeFolder(HomeFolder* home) {
+  std::string path = HomeFolderPath();
+  if (int32_t status = MakeHomeFolder(path); status != kOk) return status;
+  return home->Open(path);
 }
 
 bool IsEventType(int32_t code) {
@@ -66,8 +46,8 @@ VANTORLIB_EXPORT int32_t VANTOR_CALL CreateNewEventSource(char* source_name) {
     Destination destination;
     if (int32_t status = ChooseDestination(&destination); status != kOk) return status;
     if (destination.kind != Destination::kFile) return RegisterMachineSource(source_name);
-    std::string home = HomeFolderPath();
-    if (int32_t status = MakeHomeFolder(home); status != kOk) return status;
+    HomeFolder home;
+    if (int32_t status = OpenHomeFolder(&home); status != kOk) return status;
     return RegisterSource(home, source_name);
   });
 }
@@ -83,8 +63,8 @@ VANTORLIB_EXPORT int32_t VANTOR_CALL WriteJournalRecord(char* source_name, int32
     if (destination.kind != Destination::kFile)
       return WriteMachineRecord(destination, source_name, message_number, event_type,
                                 message_text);
-    std::string home = HomeFolderPath();
-    if (int32_t status = MakeHomeFolder(home); status != kOk) return status;
+    HomeFolder home;
+    if (int32_t status = OpenHomeFolder(&home); status != kOk) return status;
     bool registered = false;
     if (int32_t status = IsSourceRegistered(home, source_name, &registered); status != kOk)
       return status;

@@ -15,11 +15,11 @@ class LockedFile {
  public:
   enum class Access {
     kRead,    // an existing file, shared lock; a missing one is kPathNotFound
-    kAppend,  // created if need be (mode 0600), exclusive lock
+    kAppend,  // created if need be (with `create_mode`), exclusive lock
   };
 
   // `name` is a plain file name inside the folder open as `folder`.
-  LockedFile(int folder, const char* name, Access access);
+  LockedFile(int folder, const char* name, Access access, unsigned create_mode = 0600);
   ~LockedFile();
   LockedFile(const LockedFile&) = delete;
   LockedFile& operator=(const LockedFile&) = delete;
@@ -42,6 +42,10 @@ class LockedFile {
   // of it is written or the system says why not; then the file is cut back
   // to where it was, so that no torn record stays behind.  A status.
   int32_t Append(std::string_view bytes) const;
+
+  // Gives the file `mode`, whatever the umask made of it, when the caller
+  // owns it.  A status.
+  int32_t KeepMode(unsigned mode) const;
 
   // Closes the file, releasing the lock; a write error that shows only now
   // is a status too.

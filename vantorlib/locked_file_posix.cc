@@ -69,10 +69,10 @@ int WriteAll(int fd, const char* data, size_t size) {
 
 }  // namespace
 
-LockedFile::LockedFile(int folder, const char* name, Access access) {
+LockedFile::LockedFile(int folder, const char* name, Access access, unsigned create_mode) {
   int flags = O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
   flags |= access == Access::kRead ? O_RDONLY : O_RDWR | O_CREAT | O_APPEND;
-  fd_ = openat(folder, name, flags, 0600);
+  fd_ = openat(folder, name, flags, static_cast<mode_t>(create_mode));
   if (fd_ < 0) {
     // A link in place of the file is refused, never followed.
     status_ = errno == ELOOP ? kAccessDenied : StatusFromErrno(errno);
@@ -120,6 +120,15 @@ int32_t ReadWholeFile(int fd, std::string* content) {
 }
 
 int32_t LockedFile::ReadAll(std::string* content) const { return ReadWholeFile(fd_, content); }
+
+int32_t LockedFile::KeepMode(unsigned mode) const {
+  struct stat info;
+  if (fstat(fd_, &info) != 0) return StatusFromErrno(errno);
+  if (info.st_uid == geteuid() && (info.st_mode & 07777) != mode &&
+      fchmod(fd_, static_cast<mode_t>(mode)) != 0)
+    return StatusFromErrno(errno);
+  return kOk;
+}
 
 int32_t LockedFile::Size(uint64_t* size) const {
   struct stat info;

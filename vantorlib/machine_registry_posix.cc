@@ -1,7 +1,6 @@
 #include "vantorlib/machine_registry.h"
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,6 +14,8 @@ namespace vantorlib {
 
 namespace {
 
+constexpr char kSources[] = "sources";
+
 // Trusted: a real folder (not a link), owned by root or by the caller, that
 // no one else may write into, so that no one else can swap its file.
 int32_t CheckFolder(const std::string& folder) {
@@ -26,34 +27,27 @@ int32_t CheckFolder(const std::string& folder) {
   return kOk;
 }
 
-class Descriptor {
+// The folder, open without following a link; run after CheckFolder, so a
+// failure here is a folder swapped meanwhile.
+class OpenFolder {
  public:
-  explicit Descriptor(int fd) : fd_(fd) {}
-  ~Descriptor() {
+  explicit OpenFolder(const std::string& folder)
+      : fd_(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)) {
+    if (fd_ < 0)
+      status_ = errno == ELOOP || errno == ENOTDIR ? kAccessDenied : StatusFromErrno(errno);
+  }
+  ~OpenFolder() {
     if (fd_ >= 0) close(fd_);
   }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  int get() const { return fd_; }
+  OpenFolder(const OpenFolder&) = delete;
+  OpenFolder& operator=(const OpenFolder&) = delete;
+  int fd() const { return fd_; }
+  int32_t status() const { return status_; }
 
  private:
   int fd_;
+  int32_t status_ = kOk;
 };
-
-int32_t ReadAll(int fd, std::string* content) {
-  struct stat st;
-  if (fstat(fd, &st) != 0) return StatusFromErrno(errno);
-  if (!S_ISREG(st.st_mode)) return kAccessDenied;
-  return ReadWholeFile(fd, content);
-}
-
-int Lock(int fd, int how) {
-  int result;
-  do {
-    result = flock(fd, how);
-  } while (result != 0 && errno == EINTR);
-  return result;
-}
 
 }  // namespace
 
@@ -65,28 +59,19 @@ int32_t RegisterMachineSource(const std::string& folder, std::string_view name) 
     return StatusFromErrno(errno);
   }
   if (int32_t status = CheckFolder(folder); status != kOk) return status;
-  std::string path = folder + "/sources";
-  Descriptor file(open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644));
-  if (file.get() < 0) return errno == ELOOP ? kAccessDenied : StatusFromErrno(errno);
-  if (Lock(file.get(), LOCK_EX) != 0) return StatusFromErrno(errno);
-  struct stat st;
-  if (fstat(file.get(), &st) != 0) return StatusFromErrno(errno);
-  if (st.st_uid == geteuid() && (st.st_mode & 07777) != 0644 && fchmod(file.get(), 0644) != 0)
-    return StatusFromErrno(errno);
+  OpenFolder open_folder(folder);
+  if (open_folder.status() != kOk) return open_folder.status();
+  // Read and append under one lock, as the file destination's registry.
+  LockedFile sources(open_folder.fd(), kSources, LockedFile::Access::kAppend, 0644);
+  if (sources.status() != kOk) return sources.status();
+  if (int32_t status = sources.KeepMode(0644); status != kOk) return status;
   std::string content;
-  if (int32_t status = ReadAll(file.get(), &content); status != kOk) return status;
+  if (int32_t status = sources.ReadAll(&content); status != kOk) return status;
   if (HasLine(content, name)) return kOk;
-  // A file cut off in the middle of a line gets its line ended first.
-  std::string line = !content.empty() && content.back() != '\n' ? "\n" : "";
-  line.append(name);
+  std::string line(name);
   line.push_back('\n');
-  off_t end = static_cast<off_t>(content.size());
-  ssize_t written = pwrite(file.get(), line.data(), line.size(), end);
-  if (written == static_cast<ssize_t>(line.size())) return kOk;
-  int32_t status = written < 0 ? StatusFromErrno(errno) : kDiskFull;
-  // Never leave half a name behind.
-  if (ftruncate(file.get(), end) != 0) return StatusFromErrno(errno);
-  return status;
+  if (int32_t status = sources.Append(line); status != kOk) return status;
+  return sources.Close();
 }
 
 int32_t IsMachineSourceRegistered(const std::string& folder, std::string_view name,
@@ -95,15 +80,13 @@ int32_t IsMachineSourceRegistered(const std::string& folder, std::string_view na
   int32_t status = CheckFolder(folder);
   if (status == kPathNotFound && access(folder.c_str(), F_OK) != 0) return kOk;
   if (status != kOk) return status;
-  std::string path = folder + "/sources";
-  Descriptor file(open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-  if (file.get() < 0) {
-    if (errno == ENOENT) return kOk;
-    return errno == ELOOP ? kAccessDenied : StatusFromErrno(errno);
-  }
-  if (Lock(file.get(), LOCK_SH) != 0) return StatusFromErrno(errno);
+  OpenFolder open_folder(folder);
+  if (open_folder.status() != kOk) return open_folder.status();
+  LockedFile sources(open_folder.fd(), kSources, LockedFile::Access::kRead);
+  if (sources.status() == kPathNotFound) return kOk;
+  if (sources.status() != kOk) return sources.status();
   std::string content;
-  if (int32_t read = ReadAll(file.get(), &content); read != kOk) return read;
+  if (int32_t status = sources.ReadAll(&content); status != kOk) return status;
   *registered = HasLine(content, name);
   return kOk;
 }

@@ -8,18 +8,22 @@
 #include <string>
 #include <string_view>
 
+#include "vantorlib/home_folder.h"
+
 namespace vantorlib {
 
+// Each takes the home folder open and checked, once for a whole call.
+
 // Adds `name` unless it is there already, which is success too.  A status.
-int32_t RegisterSource(const std::string& home, std::string_view name);
+int32_t RegisterSource(const HomeFolder& home, std::string_view name);
 
 // Whether `name` was registered.  A status.
-int32_t IsSourceRegistered(const std::string& home, std::string_view name, bool* registered);
+int32_t IsSourceRegistered(const HomeFolder& home, std::string_view name, bool* registered);
 
 // Appends one encoded record, rotating the journal first when the record
 // would take it past its size limit.  A status: kOk only once all of it is
 // written.
-int32_t AppendRecord(const std::string& home, std::string_view line);
+int32_t AppendRecord(const HomeFolder& home, std::string_view line);
 
 }  // namespace vantorlib
 

@@ -41,9 +41,7 @@ int32_t Rotate(int folder, uint64_t keep) {
 
 }  // namespace
 
-int32_t RegisterSource(const std::string& home, std::string_view name) {
-  HomeFolder folder;
-  if (int32_t status = folder.Open(home); status != kOk) return status;
+int32_t RegisterSource(const HomeFolder& folder, std::string_view name) {
   // Read and append under one lock, so that concurrent registrations of
   // different names all survive and one name is never listed twice.
   LockedFile sources(folder.fd(), kSources, LockedFile::Access::kAppend);
@@ -57,10 +55,8 @@ int32_t RegisterSource(const std::string& home, std::string_view name) {
   return sources.Close();
 }
 
-int32_t IsSourceRegistered(const std::string& home, std::string_view name, bool* registered) {
+int32_t IsSourceRegistered(const HomeFolder& folder, std::string_view name, bool* registered) {
   *registered = false;
-  HomeFolder folder;
-  if (int32_t status = folder.Open(home); status != kOk) return status;
   // Only read: a registry that is missing, or may not be written, still
   // answers.
   LockedFile sources(folder.fd(), kSources, LockedFile::Access::kRead);
@@ -72,9 +68,7 @@ int32_t IsSourceRegistered(const std::string& home, std::string_view name, bool*
   return kOk;
 }
 
-int32_t AppendRecord(const std::string& home, std::string_view line) {
-  HomeFolder folder;
-  if (int32_t status = folder.Open(home); status != kOk) return status;
+int32_t AppendRecord(const HomeFolder& folder, std::string_view line) {
   RotationSettings settings = RotationSettingsFromEnvironment();
   for (;;) {
     LockedFile journal(folder.fd(), kJournal, LockedFile::Access::kAppend);

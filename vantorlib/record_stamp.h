@@ -1,0 +1,18 @@
+// What the library stamps on a record itself where no log service does:
+// the time and the host it was written on.
+#ifndef VANTOR_VANTORLIB_RECORD_STAMP_H_
+#define VANTOR_VANTORLIB_RECORD_STAMP_H_
+
+#include <string>
+
+namespace vantorlib {
+
+// Now, in UTC, as RFC 3339 with milliseconds: 2026-12-22T10:48:07.009Z.
+std::string CurrentTime();
+
+// This machine's name; "" when it cannot be had.
+std::string HostName();
+
+}  // namespace vantorlib
+
+#endif  // VANTOR_VANTORLIB_RECORD_STAMP_H_
