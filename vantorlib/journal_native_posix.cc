@@ -7,6 +7,7 @@
 #include "vantorlib/journal_native.h"
 #include "vantorlib/log_socket.h"
 #include "vantorlib/status.h"
+#include "vantorlib/write_all.h"
 
 namespace vantorlib {
 
@@ -17,13 +18,8 @@ namespace {
 int32_t SendSealed(const std::string& socket, std::string_view encoded) {
   int fd = memfd_create("vantor-record", MFD_CLOEXEC | MFD_ALLOW_SEALING);
   if (fd < 0) return StatusFromErrno(errno);
-  int32_t status = kOk;
-  for (size_t done = 0; status == kOk && done < encoded.size();) {
-    ssize_t written = write(fd, encoded.data() + done, encoded.size() - done);
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) status = written < 0 ? StatusFromErrno(errno) : kGeneralFailure;
-    else done += static_cast<size_t>(written);
-  }
+  int error = WriteAll(fd, encoded.data(), encoded.size());
+  int32_t status = error == 0 ? kOk : StatusFromErrno(error);
   if (status == kOk &&
       fcntl(fd, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL) != 0)
     status = StatusFromErrno(errno);

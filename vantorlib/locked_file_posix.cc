@@ -10,6 +10,7 @@
 #include <cerrno>
 
 #include "vantorlib/status.h"
+#include "vantorlib/write_all.h"
 
 namespace vantorlib {
 
@@ -52,20 +53,6 @@ class FileSizeSignalHeld {
   bool pending_before_ = false;
   bool write_failed_ = false;
 };
-
-// Writes all of `size` bytes, however many calls the kernel wants; 0, or
-// the errno of the call that wrote nothing.
-int WriteAll(int fd, const char* data, size_t size) {
-  while (size > 0) {
-    ssize_t n = write(fd, data, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return errno;
-    if (n == 0) return EIO;  // no progress and no reason: never loop for ever
-    data += n;
-    size -= static_cast<size_t>(n);
-  }
-  return 0;
-}
 
 }  // namespace
 
