@@ -36,13 +36,14 @@ int32_t AddSource(int folder, std::string_view name, const SourceListRules& rule
   bool listed = false;
   if (int32_t status = FindSource(folder, name, rules, &listed); status != kOk || listed)
     return status;
+  // The list first, so that a list refused leaves nothing made.
+  LockedFile sources(folder, kSources, LockedFile::Access::kAppendUnlocked, rules.file_mode);
+  if (sources.status() != kOk) return sources.status();
+  // Read and append under the one lock, so that concurrent registrations
+  // of different names all survive and one name is never listed twice.
   LockedFile lock(folder, kLock, LockedFile::Access::kLock, 0600);
   if (lock.status() != kOk) return lock.status();
   if (int32_t status = lock.KeepMode(0600); status != kOk) return status;
-  // Read and append under the one lock, so that concurrent registrations
-  // of different names all survive and one name is never listed twice.
-  LockedFile sources(folder, kSources, LockedFile::Access::kAppendUnlocked, rules.file_mode);
-  if (sources.status() != kOk) return sources.status();
   if (rules.keep_file_mode) {
     if (int32_t status = sources.KeepMode(rules.file_mode); status != kOk) return status;
   }
