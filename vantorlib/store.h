@@ -1,5 +1,6 @@
 // The files in the home folder: "sources", the registry of sources, one
-// name a line; "journal.jsonl", the records, one JSON object a line; and
+// name a line, and "sources.lock", its writers' lock (source_list.h);
+// "journal.jsonl", the records, one JSON object a line; and
 // "journal.jsonl.1" onwards, the journals rotated away, newest first.
 #ifndef VANTOR_VANTORLIB_STORE_H_
 #define VANTOR_VANTORLIB_STORE_H_
