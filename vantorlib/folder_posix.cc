@@ -62,7 +62,8 @@ int32_t OpenTrustedFolder(const std::string& path, FolderOwner owner, int* fd) {
   Descriptor folder(opened);
   struct stat info;
   if (fstat(folder.get(), &info) != 0) return StatusFromErrno(errno);
-  bool owned = info.st_uid == geteuid() || (owner == FolderOwner::kCallerOrRoot && info.st_uid == 0);
+  bool owned =
+      info.st_uid == geteuid() || (owner == FolderOwner::kCallerOrRoot && info.st_uid == 0);
   // Refused rather than mended: the library changes nothing it did not make.
   if (!owned || (info.st_mode & (S_IWGRP | S_IWOTH)) != 0) return kAccessDenied;
   *fd = folder.Release();

@@ -1175,7 +1175,8 @@ TEST_F(LibraryTest, RelativeHomeLeavesTheChoiceOfDestinationToTheMachine) {
   int status = InChild([&] {
     // A /run of the child's own, with a journal socket that the test reads:
     // nothing outside the child sees it.
-    if (unshare(CLONE_NEWNS) != 0 || mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+    if (unshare(CLONE_NEWNS) != 0 ||
+        mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
         mount("tmpfs", "/run", "tmpfs", 0, "mode=0755") != 0)
       return kCannotArrange;
     fs::create_directories("/run/systemd/journal");
@@ -1201,7 +1202,7 @@ struct OtherUsersFolder {
   std::vector<std::string> folders;  // made below the user's home, the user's
   std::map<std::string, std::string> variables;  // below the test's folder when absolute
   bool create;
-  const char* destination;  // nullptr: the file
+  const char* destination;  // the journal's socket below the test's folder; nullptr: the file
 };
 
 const OtherUsersFolder kOtherUsersFolders[] = {
@@ -1211,7 +1212,7 @@ const OtherUsersFolder kOtherUsersFolders[] = {
     {"state folder of that user", {"state"}, {{"XDG_STATE_HOME", "/user/state"}}, false, nullptr},
     {"own folder inside that user's", {}, {{"VANTORLIB_HOME", "/user/vantor"}}, true, nullptr},
     {"machine-wide registry inside that user's", {}, {{"VANTORLIB_HOME", "/user/registry"}}, true,
-     "journal:/no-socket"},
+     "/no-socket"},
 };
 
 void PrintTo(const OtherUsersFolder& c, std::ostream* os) { *os << c.what; }
@@ -1236,10 +1237,9 @@ TEST_P(OtherUsersFolderTest, NothingIsMadeAndTheUserStillWrites) {
     unsetenv("HOME");
     for (const auto& [name, value] : c.variables)
       setenv(name.c_str(), (root_.string() + value).c_str(), 1);
-    if (c.destination)
-      setenv("VANTORLIB_DESTINATION", (std::string("journal:") + root_.string() + "/no-socket").c_str(), 1);
-    else
-      setenv("VANTORLIB_DESTINATION", "file", 1);
+    std::string destination =
+        c.destination ? std::string("journal:") + root_.string() + c.destination : "file";
+    setenv("VANTORLIB_DESTINATION", destination.c_str(), 1);
     return static_cast<int>(c.create ? Create("Backup") : Write("Backup", 1, 2, "text"));
   };
   std::string before = Tree(user);
