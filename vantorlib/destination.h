@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "vantorlib/settings.h"
+
 namespace vantorlib {
 
 inline constexpr char kJournalSocket[] = "/run/systemd/journal/socket";
@@ -21,7 +23,7 @@ struct Destination {
 // What the process was given and what the machine has.
 struct Surroundings {
   std::string_view setting;  // VANTORLIB_DESTINATION, "" when unset
-  bool home_set = false;     // VANTORLIB_HOME set and not empty
+  bool home_set = false;     // VANTORLIB_HOME set to an absolute path
   bool journal_socket = false;
   bool syslog_socket = false;
 };
@@ -32,12 +34,12 @@ struct Surroundings {
 // that names nothing of these.
 int32_t ChooseDestination(const Surroundings& around, Destination* chosen);
 
-// The same for this process and this machine.
-int32_t ChooseDestination(Destination* chosen);
+// The same for these settings and this machine.
+int32_t ChooseDestination(const Settings& settings, Destination* chosen);
 
 // The registry of the journal and syslog: $VANTORLIB_HOME, else the
 // machine-wide folder.
-std::string MachineRegistryPath();
+std::string MachineRegistryPath(const Settings& settings);
 
 }  // namespace vantorlib
 

@@ -1,17 +1,10 @@
 #include <sys/stat.h>
 
-#include <cstdlib>
-
 #include "vantorlib/destination.h"
 
 namespace vantorlib {
 
 namespace {
-
-std::string_view Variable(const char* name) {
-  const char* value = getenv(name);
-  return value ? value : "";
-}
 
 // A socket, followed through links: /dev/log is often one.
 bool IsSocket(const char* path) {
@@ -21,10 +14,10 @@ bool IsSocket(const char* path) {
 
 }  // namespace
 
-int32_t ChooseDestination(Destination* chosen) {
+int32_t ChooseDestination(const Settings& settings, Destination* chosen) {
   Surroundings around;
-  around.setting = Variable("VANTORLIB_DESTINATION");
-  around.home_set = !Variable("VANTORLIB_HOME").empty();
+  around.setting = settings.destination;
+  around.home_set = !settings.home.empty();
   // Looked at only when they decide something: a stat costs start-up time.
   if (around.setting.empty() && !around.home_set) {
     around.journal_socket = IsSocket(kJournalSocket);
@@ -33,9 +26,8 @@ int32_t ChooseDestination(Destination* chosen) {
   return ChooseDestination(around, chosen);
 }
 
-std::string MachineRegistryPath() {
-  std::string_view own = Variable("VANTORLIB_HOME");
-  return own.empty() ? kMachineRegistryFolder : std::string(own);
+std::string MachineRegistryPath(const Settings& settings) {
+  return settings.home.empty() ? kMachineRegistryFolder : settings.home;
 }
 
 }  // namespace vantorlib

@@ -13,6 +13,7 @@
 #include "vantorlib/machine_writer.h"
 #include "vantorlib/record_encoding.h"
 #include "vantorlib/record_stamp.h"
+#include "vantorlib/settings.h"
 #include "vantorlib/source_name.h"
 #include "vantorlib/status.h"
 #include "vantorlib/store.h"
@@ -24,9 +25,11 @@ namespace {
 using namespace vantorlib;
 
 // The home folder, made when missing, open and checked: once a call.
-int32_t OpenHomeFolder(HomeFolder* home) {
-  std::string path = HomeFolderPath();
-  if (int32_t status = MakeHomeFolder(path); status != kOk) return status;
+int32_t OpenHomeFolder(const Settings& settings, HomeFolder* home) {
+  std::string path = HomeFolderPath(settings);
+  int32_t status = home->Open(path);
+  if (status != kPathNotFound) return status;
+  if ((status = MakeHomeFolder(path)) != kOk) return status;
   return home->Open(path);
 }
 
@@ -43,11 +46,13 @@ VANTORLIB_EXPORT int32_t VANTOR_CALL CreateNewEventSource(char* source_name) {
   return Guarded([&] {
     // The name is checked before anything is created, the home folder too.
     if (!source_name || !IsAcceptableSourceName(source_name, false)) return kInvalidParameter;
+    Settings settings = ReadSettings();
     Destination destination;
-    if (int32_t status = ChooseDestination(&destination); status != kOk) return status;
-    if (destination.kind != Destination::kFile) return RegisterMachineSource(source_name);
+    if (int32_t status = ChooseDestination(settings, &destination); status != kOk) return status;
+    if (destination.kind != Destination::kFile)
+      return RegisterMachineSource(settings, source_name);
     HomeFolder home;
-    if (int32_t status = OpenHomeFolder(&home); status != kOk) return status;
+    if (int32_t status = OpenHomeFolder(settings, &home); status != kOk) return status;
     return RegisterSource(home, source_name);
   });
 }
@@ -58,20 +63,21 @@ VANTORLIB_EXPORT int32_t VANTOR_CALL WriteJournalRecord(char* source_name, int32
     if (!source_name || !message_text || message_number < VANTOR_MESSAGE_MIN ||
         message_number > VANTOR_MESSAGE_MAX || !IsEventType(event_type))
       return kInvalidParameter;
+    Settings settings = ReadSettings();
     Destination destination;
-    if (int32_t status = ChooseDestination(&destination); status != kOk) return status;
+    if (int32_t status = ChooseDestination(settings, &destination); status != kOk) return status;
     if (destination.kind != Destination::kFile)
-      return WriteMachineRecord(destination, source_name, message_number, event_type,
+      return WriteMachineRecord(settings, destination, source_name, message_number, event_type,
                                 message_text);
     HomeFolder home;
-    if (int32_t status = OpenHomeFolder(&home); status != kOk) return status;
+    if (int32_t status = OpenHomeFolder(settings, &home); status != kOk) return status;
     bool registered = false;
     if (int32_t status = IsSourceRegistered(home, source_name, &registered); status != kOk)
       return status;
     std::string time = CurrentTime(), host = HostName();
     Record record{time, host, getpid(), source_name, registered, message_number, event_type,
                   message_text};
-    return AppendRecord(home, EncodeRecord(record));
+    return AppendRecord(home, EncodeRecord(record), settings.rotation);
   });
 }
 

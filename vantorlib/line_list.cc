@@ -3,10 +3,8 @@
 namespace vantorlib {
 
 bool HasLine(std::string_view content, std::string_view line) {
-  while (!content.empty()) {
-    size_t end = content.find('\n');
+  for (size_t end; (end = content.find('\n')) != std::string_view::npos;) {
     if (content.substr(0, end) == line) return true;
-    if (end == std::string_view::npos) break;
     content.remove_prefix(end + 1);
   }
   return false;

@@ -7,9 +7,9 @@
 
 namespace vantorlib {
 
-// Whether one line of `content` is exactly `line`.  The last line counts
-// even without its line feed: a writer puts one there before it appends,
-// so reader and writer see the same names.
+// Whether one whole line of `content`, ended by its line feed, is exactly
+// `line`.  A last line without one is not yet whole: a list read while a
+// writer appends may end in the middle of its line.
 bool HasLine(std::string_view content, std::string_view line);
 
 }  // namespace vantorlib

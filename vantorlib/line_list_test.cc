@@ -13,7 +13,8 @@ TEST(LineListTest, OnlyAWholeLineCounts) {
   } cases[] = {
       {"Backup\nNightly\n", "Backup", true},
       {"Backup\nNightly\n", "Nightly", true},
-      {"Backup\nNightly", "Nightly", true},  // a torn last line
+      {"Backup\nNightly", "Nightly", false},  // a torn last line: a writer not done
+      {"Backup\nNightly", "Backup", true},
       {"Backup\nNightly\n", "Night", false},
       {"Backup\nNightly\n", "Backup\nNightly", false},
       {"Nightly Backup\n", "Backup", false},

@@ -1,7 +1,9 @@
-// A file in the home folder, held under an advisory lock for as long as the
-// object lives: the one way the library touches its files, so that
-// processes writing at once never interleave.  Files are opened relative to
-// the already checked home folder and never through a symbolic link.
+// A file in one of the library's folders (the home folder, the machine-wide
+// registry's), held under an advisory lock for as long as the object lives
+// where its access asks for one: the one way the library touches its
+// files, so that processes writing at once never interleave.  Files are
+// opened relative to the already checked folder and never through a
+// symbolic link.
 #ifndef VANTOR_VANTORLIB_LOCKED_FILE_H_
 #define VANTOR_VANTORLIB_LOCKED_FILE_H_
 
@@ -14,9 +16,20 @@ namespace vantorlib {
 class LockedFile {
  public:
   enum class Access {
-    kRead,    // an existing file, shared lock; a missing one is kPathNotFound
-    kAppend,  // created if need be (with `create_mode`), exclusive lock
+    // An existing file, read without a lock, which readers of a file that
+    // others may read could otherwise be made to wait for; a missing one
+    // is kPathNotFound.
+    kRead,
+    // Created if need be (with `create_mode`), under an exclusive lock
+    // waited for as long as it takes: for files only their owner opens.
+    kAppend,
+    // The same without a lock: the caller holds one of its own.
+    kAppendUnlocked,
+    // Created if need be, under an exclusive lock waited for at most
+    // kLockWaitSeconds whatever signals arrive, then kTimeout.
+    kLock,
   };
+  static constexpr int kLockWaitSeconds = 10;
 
   // `name` is a plain file name inside the folder open as `folder`.
   LockedFile(int folder, const char* name, Access access, unsigned create_mode = 0600);

@@ -54,6 +54,26 @@ class FileSizeSignalHeld {
   bool write_failed_ = false;
 };
 
+// The exclusive lock on `fd`, tried until it is free or the deadline has
+// passed.  A signal neither restarts the wait nor lengthens it.  A status.
+int32_t LockWithin(int fd, int seconds) {
+  timespec now, deadline;
+  clock_gettime(CLOCK_MONOTONIC, &deadline);
+  deadline.tv_sec += seconds;
+  long pause_ns = 100000;
+  for (;;) {
+    if (flock(fd, LOCK_EX | LOCK_NB) == 0) return kOk;
+    if (errno != EWOULDBLOCK && errno != EINTR) return StatusFromErrno(errno);
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    if (now.tv_sec > deadline.tv_sec ||
+        (now.tv_sec == deadline.tv_sec && now.tv_nsec >= deadline.tv_nsec))
+      return kTimeout;
+    timespec pause{0, pause_ns};
+    nanosleep(&pause, nullptr);  // an interrupted pause only ends early
+    if (pause_ns < 20000000) pause_ns *= 2;
+  }
+}
+
 }  // namespace
 
 LockedFile::LockedFile(int folder, const char* name, Access access, unsigned create_mode) {
@@ -61,8 +81,9 @@ LockedFile::LockedFile(int folder, const char* name, Access access, unsigned cre
   flags |= access == Access::kRead ? O_RDONLY : O_RDWR | O_CREAT | O_APPEND;
   fd_ = openat(folder, name, flags, static_cast<mode_t>(create_mode));
   if (fd_ < 0) {
-    // A link in place of the file is refused, never followed.
-    status_ = errno == ELOOP ? kAccessDenied : StatusFromErrno(errno);
+    // A link in place of the file is refused, never followed; so is a
+    // folder, as any other file that is not a regular one.
+    status_ = errno == ELOOP || errno == EISDIR ? kAccessDenied : StatusFromErrno(errno);
     return;
   }
   struct stat info;
@@ -74,11 +95,17 @@ LockedFile::LockedFile(int folder, const char* name, Access access, unsigned cre
     status_ = kAccessDenied;
     return;
   }
-  int locked;
-  do {
-    locked = flock(fd_, access == Access::kRead ? LOCK_SH : LOCK_EX);
-  } while (locked != 0 && errno == EINTR);
-  status_ = locked == 0 ? kOk : StatusFromErrno(errno);
+  if (access == Access::kRead || access == Access::kAppendUnlocked) {
+    status_ = kOk;
+  } else if (access == Access::kLock) {
+    status_ = LockWithin(fd_, kLockWaitSeconds);
+  } else {
+    int locked;
+    do {
+      locked = flock(fd_, LOCK_EX);
+    } while (locked != 0 && errno == EINTR);
+    status_ = locked == 0 ? kOk : StatusFromErrno(errno);
+  }
 }
 
 LockedFile::~LockedFile() {

@@ -11,14 +11,16 @@
 
 namespace vantorlib {
 
-// Adds `name` unless it is listed, which is success too; makes the folder
-// (mode 0755) and the file (mode 0644) when missing.  kAccessDenied for a
-// caller who may not change them, as on Windows without administrator
-// rights.  A status.
+// Adds `name` unless it is listed, which is success too for every user;
+// makes the folder (mode 0755) and the file (mode 0644) when missing.
+// kAccessDenied for a caller who may not change them, as on Windows without
+// administrator rights, and for a registry that cannot be trusted (a link,
+// another user's, writable by others).  A status.
 int32_t RegisterMachineSource(const std::string& folder, std::string_view name);
 
-// Whether `name` is listed; a registry that does not exist lists nothing.
-// A status.
+// Whether `name` is listed; a registry that does not exist, cannot be
+// trusted or may not be read lists nothing, so that it never stops a
+// record.  A status.
 int32_t IsMachineSourceRegistered(const std::string& folder, std::string_view name,
                                   bool* registered);
 

@@ -83,8 +83,12 @@ TEST_F(MachineRegistryTest, AnotherUserMayNotRegister) {
   EXPECT_EQ(AsOtherUser([&] { return RegisterMachineSource(folder_, "Backup"); }), kAccessDenied);
   EXPECT_FALSE(fs::exists(folder_));
   ASSERT_EQ(RegisterMachineSource(folder_, "Backup"), kOk);
-  for (const char* name : {"Backup", "Other"})
-    EXPECT_EQ(AsOtherUser([&] { return RegisterMachineSource(folder_, name); }), kAccessDenied)
+  // A name listed already is success without the right to write, as
+  // registering an existing source is on Windows.
+  const std::pair<const char*, int32_t> names[] = {{"Backup", kOk}, {"Other", kAccessDenied}};
+  for (const auto& [name, status] : names)
+    EXPECT_EQ(AsOtherUser([&, name = name] { return RegisterMachineSource(folder_, name); }),
+              status)
         << name;
   EXPECT_EQ(Sources(), "Backup\n");
 }
@@ -95,27 +99,30 @@ TEST_F(MachineRegistryTest, NoRegistryListsNothing) {
   EXPECT_FALSE(Registered("Backup"));
 }
 
-TEST_F(MachineRegistryTest, UntrustedRegistryIsRefused) {
+TEST_F(MachineRegistryTest, UntrustedRegistryListsNothingAndTakesNoName) {
   const struct {
     const char* what;
     std::function<void(const std::string&)> make;
-    int32_t status;
+    int32_t status;  // of registering; looking up lists nothing, with no status
   } cases[] = {
       {"folder others may write",
        [](const std::string& f) {
          fs::create_directory(f);
+         std::ofstream(f + "/sources") << "Backup\n";
          fs::permissions(f, fs::perms(0757));
        },
        kAccessDenied},
       {"folder its group may write",
        [](const std::string& f) {
          fs::create_directory(f);
+         std::ofstream(f + "/sources") << "Backup\n";
          fs::permissions(f, fs::perms(0775));
        },
        kAccessDenied},
       {"folder is a link",
        [](const std::string& f) {
          fs::create_directory(f + "-real");
+         std::ofstream(f + "-real/sources") << "Backup\n";
          fs::create_directory_symlink(f + "-real", f);
        },
        kAccessDenied},
@@ -126,6 +133,9 @@ TEST_F(MachineRegistryTest, UntrustedRegistryIsRefused) {
          fs::create_symlink(f + "-elsewhere", f + "/sources");
        },
        kAccessDenied},
+      {"sources is a folder",
+       [](const std::string& f) { fs::create_directories(f + "/sources/Backup"); },
+       kAccessDenied},
       {"folder is a file",
        [](const std::string& f) { std::ofstream(f) << "Backup\n"; }, kPathNotFound},
   };
@@ -134,9 +144,16 @@ TEST_F(MachineRegistryTest, UntrustedRegistryIsRefused) {
     fs::create_directory(root_);
     c.make(folder_);
     bool registered = true;
-    EXPECT_EQ(IsMachineSourceRegistered(folder_, "Backup", &registered), c.status) << c.what;
+    EXPECT_EQ(IsMachineSourceRegistered(folder_, "Backup", &registered), kOk) << c.what;
     EXPECT_FALSE(registered) << c.what;
-    EXPECT_EQ(RegisterMachineSource(folder_, "Backup"), c.status) << c.what;
+    EXPECT_EQ(RegisterMachineSource(folder_, "Other"), c.status) << c.what;
+    // Nothing was added anywhere.
+    for (const auto& entry : fs::recursive_directory_iterator(root_)) {
+      if (!entry.is_regular_file() || entry.path().filename() == "sources.lock") continue;
+      std::ifstream in(entry.path());
+      EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "Backup\n")
+          << c.what << ": " << entry.path();
+    }
   }
 }
 

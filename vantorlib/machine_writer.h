@@ -6,15 +6,17 @@
 #include <cstdint>
 
 #include "vantorlib/destination.h"
+#include "vantorlib/settings.h"
 
 namespace vantorlib {
 
 // Registers an accepted source name.  A status.
-int32_t RegisterMachineSource(const char* source_name);
+int32_t RegisterMachineSource(const Settings& settings, const char* source_name);
 
 // Writes a record whose values are checked already to `destination`, the
 // journal or syslog.  A status.
-int32_t WriteMachineRecord(const Destination& destination, const char* source_name,
+int32_t WriteMachineRecord(const Settings& settings, const Destination& destination,
+                           const char* source_name,
                            int32_t message_number, int32_t event_type, const char* message_text);
 
 }  // namespace vantorlib

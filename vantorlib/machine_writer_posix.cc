@@ -13,14 +13,16 @@
 
 namespace vantorlib {
 
-int32_t RegisterMachineSource(const char* source_name) {
-  return RegisterMachineSource(MachineRegistryPath(), source_name);
+int32_t RegisterMachineSource(const Settings& settings, const char* source_name) {
+  return RegisterMachineSource(MachineRegistryPath(settings), source_name);
 }
 
-int32_t WriteMachineRecord(const Destination& destination, const char* source_name,
-                           int32_t message_number, int32_t event_type, const char* message_text) {
+int32_t WriteMachineRecord(const Settings& settings, const Destination& destination,
+                           const char* source_name, int32_t message_number, int32_t event_type,
+                           const char* message_text) {
   bool registered = false;
-  if (int32_t status = IsMachineSourceRegistered(MachineRegistryPath(), source_name, &registered);
+  if (int32_t status =
+          IsMachineSourceRegistered(MachineRegistryPath(settings), source_name, &registered);
       status != kOk)
     return status;
   if (destination.kind == Destination::kJournal) {

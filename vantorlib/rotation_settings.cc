@@ -1,7 +1,5 @@
 #include "vantorlib/rotation_settings.h"
 
-#include <cstdlib>
-
 namespace vantorlib {
 
 uint64_t ParseSetting(const char* text, uint64_t fallback, uint64_t largest) {
@@ -16,11 +14,6 @@ uint64_t ParseSetting(const char* text, uint64_t fallback, uint64_t largest) {
   }
   if (over) return largest;
   return value == 0 ? fallback : value;
-}
-
-RotationSettings RotationSettingsFromEnvironment() {
-  return {ParseSetting(getenv(kMaxBytesVariable), kDefaultMaxBytes, kLargestMaxBytes),
-          ParseSetting(getenv(kKeepVariable), kDefaultKeep, kLargestKeep)};
 }
 
 }  // namespace vantorlib

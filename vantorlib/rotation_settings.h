@@ -1,15 +1,12 @@
 // How large the journal may grow before it is renamed to a numbered old
-// file, and how many old files are kept: the library's own environment
-// variables, read on every record.
+// file, and how many old files are kept, and how a setting's text becomes
+// a number.  The values come with the library's settings (settings.h).
 #ifndef VANTOR_VANTORLIB_ROTATION_SETTINGS_H_
 #define VANTOR_VANTORLIB_ROTATION_SETTINGS_H_
 
 #include <cstdint>
 
 namespace vantorlib {
-
-constexpr char kMaxBytesVariable[] = "VANTORLIB_JOURNAL_MAX_BYTES";
-constexpr char kKeepVariable[] = "VANTORLIB_JOURNAL_KEEP";
 
 constexpr uint64_t kDefaultMaxBytes = 10 * 1024 * 1024;
 constexpr uint64_t kLargestMaxBytes = INT64_MAX;
@@ -25,8 +22,6 @@ struct RotationSettings {
 // `largest` means `largest`; anything else (unset, empty, 0, a sign, a
 // blank, any other character) means `fallback`.
 uint64_t ParseSetting(const char* text, uint64_t fallback, uint64_t largest);
-
-RotationSettings RotationSettingsFromEnvironment();
 
 }  // namespace vantorlib
 

@@ -7,16 +7,16 @@
 #include <cerrno>
 
 #include "vantorlib/home_folder.h"
-#include "vantorlib/line_list.h"
 #include "vantorlib/locked_file.h"
-#include "vantorlib/rotation_settings.h"
+#include "vantorlib/source_list.h"
 #include "vantorlib/status.h"
 
 namespace vantorlib {
 
 namespace {
 
-constexpr char kSources[] = "sources";
+// The home folder is the caller's alone: anything amiss in it is a status.
+constexpr SourceListRules kRules{0600, false, false};
 constexpr char kJournal[] = "journal.jsonl";
 
 std::string OldJournal(uint64_t number) {
@@ -42,34 +42,17 @@ int32_t Rotate(int folder, uint64_t keep) {
 }  // namespace
 
 int32_t RegisterSource(const HomeFolder& folder, std::string_view name) {
-  // Read and append under one lock, so that concurrent registrations of
-  // different names all survive and one name is never listed twice.
-  LockedFile sources(folder.fd(), kSources, LockedFile::Access::kAppend);
-  if (sources.status() != kOk) return sources.status();
-  std::string content;
-  if (int32_t status = sources.ReadAll(&content); status != kOk) return status;
-  if (HasLine(content, name)) return kOk;
-  std::string line(name);
-  line.push_back('\n');
-  if (int32_t status = sources.Append(line); status != kOk) return status;
-  return sources.Close();
+  return AddSource(folder.fd(), name, kRules);
 }
 
 int32_t IsSourceRegistered(const HomeFolder& folder, std::string_view name, bool* registered) {
-  *registered = false;
   // Only read: a registry that is missing, or may not be written, still
   // answers.
-  LockedFile sources(folder.fd(), kSources, LockedFile::Access::kRead);
-  if (sources.status() == kPathNotFound) return kOk;
-  if (sources.status() != kOk) return sources.status();
-  std::string content;
-  if (int32_t status = sources.ReadAll(&content); status != kOk) return status;
-  *registered = HasLine(content, name);
-  return kOk;
+  return FindSource(folder.fd(), name, kRules, registered);
 }
 
-int32_t AppendRecord(const HomeFolder& folder, std::string_view line) {
-  RotationSettings settings = RotationSettingsFromEnvironment();
+int32_t AppendRecord(const HomeFolder& folder, std::string_view line,
+                     const RotationSettings& settings) {
   for (;;) {
     LockedFile journal(folder.fd(), kJournal, LockedFile::Access::kAppend);
     if (journal.status() != kOk) return journal.status();

@@ -7,6 +7,9 @@
 #include <grp.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <sys/un.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -17,6 +20,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -30,6 +34,7 @@
 #include "contract/vantorlib.h"
 #include "vantorlib/journal_reader.h"
 #include "vantorlib/loaded_library_test_support.h"
+#include "tests/harness/case_name.h"
 
 namespace {
 
@@ -428,6 +433,9 @@ TEST_F(LibraryTest, MachineWideSourcesOnlyTheirOwnerRegisters) {
   EXPECT_EQ(fs::status(home_).permissions() & fs::perms::all, fs::perms(0755));
   EXPECT_EQ(fs::status(home_ / "sources").permissions() & fs::perms::all, fs::perms(0644));
   EXPECT_EQ(AsOrdinaryUser([] { return Create("Other"); }), 5);
+  // A source registered already is success for every user, as on Windows,
+  // so that Sampler, which registers before it writes, works for all.
+  EXPECT_EQ(AsOrdinaryUser([] { return Create("Backup"); }), 0);
   EXPECT_EQ(ReadLines(home_ / "sources"), std::vector<std::string>{"Backup"});
   // Everyone reads it; the record then fails only for want of the service.
   EXPECT_EQ(AsOrdinaryUser([] { return Write("Backup", 1, 2, "text") == 1062 ? 0 : 1; }), 0);
@@ -516,12 +524,18 @@ TEST_F(LibraryTest, RegistryEndingMidLineKeepsEveryName) {
   fs::create_directory(home_, root_);
   fs::permissions(home_, fs::perms::owner_all);
   { std::ofstream(home_ / "sources", std::ios::binary) << "Backup"; }
+  // Until a writer ends it, a last line without its line feed may be a
+  // writer's that is not done, and does not count.
+  ASSERT_EQ(Write("Backup", 1, 2, "before"), 0);
+  EXPECT_EQ(OnlyRecord()["registered"], "false");
   ASSERT_EQ(Create("Other"), 0);
   EXPECT_EQ(ReadLines(home_ / "sources"), (std::vector<std::string>{"Backup", "Other"}));
   ASSERT_EQ(Write("Backup", 1, 2, "text"), 0);
   ASSERT_EQ(Write("Other", 1, 2, "text"), 0);
-  for (const std::string& line : Journal())
-    EXPECT_EQ(ParseRecord(line).value_or(Fields{})["registered"], "true") << line;
+  std::vector<std::string> lines = Journal();
+  ASSERT_EQ(lines.size(), 3u);
+  for (size_t i = 1; i < lines.size(); ++i)
+    EXPECT_EQ(ParseRecord(lines[i]).value_or(Fields{})["registered"], "true") << lines[i];
 }
 
 TEST_F(LibraryTest, WriterKilledMidAppendLeavesLaterRecordsWhole) {
@@ -574,6 +588,9 @@ TEST_F(LibraryTest, RegistryLookupOnlyReads) {
   fs::permissions(home_ / "sources", fs::perms::owner_read);
   fs::permissions(home_, fs::perms::owner_read | fs::perms::owner_exec);
   EXPECT_EQ(AsOrdinaryUser([] { return Write("Backup", 1, 2, "read-only registry"); }), 0);
+  // Registering a listed name needs no right to write either.
+  EXPECT_EQ(AsOrdinaryUser([] { return Create("Backup"); }), 0);
+  EXPECT_EQ(AsOrdinaryUser([] { return Create("Other"); }), 5);
 
   std::vector<std::string> lines = Journal();
   ASSERT_EQ(lines.size(), 3u);
@@ -929,3 +946,314 @@ INSTANTIATE_TEST_SUITE_P(Table, PlacementTest, testing::ValuesIn(kPlacements),
                          });
 
 }  // namespace
+
+namespace {
+
+// A datagram socket of the test's own, standing in for the journal's, so
+// that a record sent to the machine's log can be read back.
+class OwnJournalSocket {
+ public:
+  explicit OwnJournalSocket(const fs::path& path) : path_(path) {
+    fd_ = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+    bound_ = fd_ >= 0 && bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+  }
+  ~OwnJournalSocket() {
+    if (fd_ >= 0) close(fd_);
+  }
+  bool bound() const { return bound_; }
+  // The next datagram that arrived, "" when none did.
+  std::string Received() const {
+    std::string buffer(1 << 16, '\0');
+    ssize_t n = recv(fd_, buffer.data(), buffer.size(), MSG_DONTWAIT);
+    return n > 0 ? buffer.substr(0, static_cast<size_t>(n)) : "";
+  }
+
+ private:
+  fs::path path_;
+  int fd_ = -1;
+  bool bound_ = false;
+};
+
+// Every file and folder below `folder`, "" when it holds nothing.
+std::string Tree(const fs::path& folder) {
+  std::string names;
+  std::error_code error;
+  for (const auto& entry : fs::recursive_directory_iterator(folder, error))
+    names += fs::relative(entry.path(), folder).string() + "\n";
+  return names;
+}
+
+bool IsRoot() { return geteuid() == 0; }
+
+}  // namespace
+
+// A registry folder that cannot be trusted still lets every record through,
+// as not registered, and takes no name.
+struct UntrustedRegistry {
+  const char* what;
+  std::function<void(const fs::path& folder)> arrange;
+};
+
+void RegistryListingBackup(const fs::path& folder, fs::perms mode) {
+  fs::create_directory(folder);
+  { std::ofstream(folder / "sources") << "Backup\n"; }
+  fs::permissions(folder, mode);
+}
+
+const UntrustedRegistry kUntrustedRegistries[] = {
+    {"folder is a link",
+     [](const fs::path& folder) {
+       RegistryListingBackup(folder.string() + "-moved", fs::perms(0755));
+       fs::create_directory_symlink(folder.string() + "-moved", folder);
+     }},
+    {"folder its group may write",
+     [](const fs::path& folder) { RegistryListingBackup(folder, fs::perms(0775)); }},
+    {"folder others may write",
+     [](const fs::path& folder) { RegistryListingBackup(folder, fs::perms(0757)); }},
+    {"sources is a link",
+     [](const fs::path& folder) {
+       RegistryListingBackup(folder.string() + "-elsewhere", fs::perms(0755));
+       fs::create_directory(folder);
+       fs::create_symlink(folder.string() + "-elsewhere/sources", folder / "sources");
+     }},
+};
+
+void PrintTo(const UntrustedRegistry& c, std::ostream* os) { *os << c.what; }
+
+class UntrustedRegistryTest : public LibraryTest,
+                              public testing::WithParamInterface<UntrustedRegistry> {};
+
+TEST_P(UntrustedRegistryTest, RecordIsWrittenAsNotRegisteredAndNoNameIsTaken) {
+  const UntrustedRegistry& c = GetParam();
+  OwnJournalSocket journal(root_ / "journal-socket");
+  ASSERT_TRUE(journal.bound());
+  setenv("VANTORLIB_DESTINATION", ("journal:" + (root_ / "journal-socket").string()).c_str(), 1);
+  c.arrange(home_);
+  std::string before = Tree(root_);
+  EXPECT_EQ(Write("Backup", 3, 2, "Disk nearly full"), 0);
+  std::string record = journal.Received();
+  EXPECT_NE(record.find("MESSAGE=Disk nearly full\n"), std::string::npos) << record;
+  EXPECT_NE(record.find("VANTOR_REGISTERED=false\n"), std::string::npos) << record;
+  EXPECT_EQ(Create("Other"), 5);
+  EXPECT_EQ(Create("Backup"), 5) << "listed there, but the list is not trusted";
+  EXPECT_EQ(Tree(root_), before) << "nothing made";
+  unsetenv("VANTORLIB_DESTINATION");
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, UntrustedRegistryTest, testing::ValuesIn(kUntrustedRegistries),
+                         harness::DescriptionName<UntrustedRegistry>);
+
+TEST_F(LibraryTest, TrustedRegistrySaysRegistered) {
+  // The counterpart of the table above, so that it shows the trust alone.
+  OwnJournalSocket journal(root_ / "journal-socket");
+  ASSERT_TRUE(journal.bound());
+  setenv("VANTORLIB_DESTINATION", ("journal:" + (root_ / "journal-socket").string()).c_str(), 1);
+  RegistryListingBackup(home_, fs::perms(0755));
+  EXPECT_EQ(Write("Backup", 3, 2, "Disk nearly full"), 0);
+  EXPECT_NE(journal.Received().find("VANTOR_REGISTERED=true\n"), std::string::npos);
+  unsetenv("VANTORLIB_DESTINATION");
+}
+
+// Runs `calls` in a child that a timer ends after `seconds`; its result,
+// or kHung when the timer ended it.
+constexpr int kHung = 80;
+int WithinSeconds(unsigned seconds, const std::function<int()>& calls) {
+  int status = InChild([&] {
+    signal(SIGALRM, SIG_DFL);
+    alarm(seconds);
+    return calls();
+  });
+  return status == -1 ? kHung : status;
+}
+
+TEST_F(LibraryTest, AnotherUsersLockMakesNoCallWait) {
+  if (!IsRoot()) GTEST_SKIP() << "needs root, to own the registry and become another user";
+  // The machine-wide registry, root's and readable by all, as on a machine.
+  setenv("VANTORLIB_DESTINATION", ("journal:" + (root_ / "no-socket").string()).c_str(), 1);
+  fs::permissions(root_, fs::perms(0755));
+  ASSERT_EQ(Create("Backup"), 0);
+  // Another user takes every lock it can: on the list, and on its folder.
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  pid_t holder = fork();
+  if (holder == 0) {
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0) _exit(99);
+    int sources = open((home_ / "sources").c_str(), O_RDONLY | O_CLOEXEC);
+    int folder = open(home_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int lock = open((home_ / "sources.lock").c_str(), O_RDONLY | O_CLOEXEC);
+    char held = sources >= 0 && flock(sources, LOCK_EX) == 0 && folder >= 0 &&
+                        flock(folder, LOCK_EX) == 0 && lock < 0
+                    ? 'y'
+                    : 'n';
+    if (write(ready[1], &held, 1) != 1) _exit(98);
+    for (;;) pause();
+  }
+  close(ready[1]);
+  char held = 0;
+  ASSERT_EQ(read(ready[0], &held, 1), 1);
+  close(ready[0]);
+  EXPECT_EQ(held, 'y') << "the other user could not take the locks it can, or opened the "
+                          "writers' lock";
+  // Each call ends at once with its own status: registered, newly
+  // registered, and a record that fails only for want of the service.
+  int status = WithinSeconds(5, [] {
+    if (Create("Backup") != 0) return 1;
+    if (Create("Other") != 0) return 2;
+    if (Write("Backup", 1, 2, "text") != 1062) return 3;
+    return 0;
+  });
+  kill(holder, SIGKILL);
+  waitpid(holder, nullptr, 0);
+  EXPECT_EQ(status, 0) << (status == kHung ? "a call waited for the other user's lock" : "");
+  EXPECT_EQ(ReadLines(home_ / "sources"), (std::vector<std::string>{"Backup", "Other"}));
+  unsetenv("VANTORLIB_DESTINATION");
+}
+
+void CountSignal(int) {}
+
+TEST_F(LibraryTest, WaitForTheWritersLockIsBoundedWhateverSignalsArrive) {
+  ASSERT_EQ(Create("Backup"), 0);
+  // The owner's own writer holds the lock and never lets go.
+  int lock = open((home_ / "sources.lock").c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(lock, 0);
+  ASSERT_EQ(flock(lock, LOCK_EX), 0);
+  timespec start, end;
+  clock_gettime(CLOCK_MONOTONIC, &start);
+  int status = WithinSeconds(30, [] {
+    // A timer every 0.2 s, as many daemons have, its handler not restarting calls.
+    struct sigaction action {};
+    action.sa_handler = CountSignal;
+    sigaction(SIGALRM, &action, nullptr);
+    itimerval every{{0, 200000}, {0, 200000}};
+    setitimer(ITIMER_REAL, &every, nullptr);
+    // A listed name and a lookup need no lock at all.
+    if (Create("Backup") != 0) return 1;
+    if (Write("Backup", 1, 2, "text") != 0) return 2;
+    int32_t created = Create("Other");
+    return created == 1460 ? 0 : created == 0 ? 3 : 4;
+  });
+  clock_gettime(CLOCK_MONOTONIC, &end);
+  close(lock);
+  EXPECT_EQ(status, 0) << (status == kHung ? "the wait went on past 30 s" : "");
+  double seconds = static_cast<double>(end.tv_sec - start.tv_sec) +
+                   static_cast<double>(end.tv_nsec - start.tv_nsec) / 1e9;
+  EXPECT_GE(seconds, 9.5);
+  EXPECT_LT(seconds, 20.0);
+  EXPECT_EQ(ReadLines(home_ / "sources"), std::vector<std::string>{"Backup"});
+}
+
+TEST_F(LibraryTest, RelativeHomeNeverPlacesTheMachineWideRegistry) {
+  // Started in a folder anyone may write, with a relative VANTORLIB_HOME:
+  // the registry is the machine-wide one, never a folder below this one.
+  fs::path work = root_ / "work";
+  fs::create_directory(work);
+  fs::permissions(root_, fs::perms::owner_all | fs::perms::others_exec);
+  fs::permissions(work, fs::perms::all);
+  std::string name = "Vantor test " + std::to_string(getpid());
+  int status = AsOrdinaryUser([&] {
+    if (chdir(work.c_str()) != 0) return kCannotArrange;
+    setenv("VANTORLIB_HOME", "reg", 1);
+    setenv("VANTORLIB_DESTINATION", ("syslog:" + (root_ / "no-socket").string()).c_str(), 1);
+    int32_t created = Create(name);
+    int32_t written = Write(name, 1, 2, "text");
+    return created == 0 ? 1 : written == 1062 ? 0 : 2;
+  });
+  ASSERT_NE(status, kCannotArrange);
+  EXPECT_EQ(status, 0) << "an ordinary user registered a source, or the record failed otherwise";
+  EXPECT_EQ(Tree(work), "");
+}
+
+TEST_F(LibraryTest, RelativeHomeLeavesTheChoiceOfDestinationToTheMachine) {
+  if (!IsRoot()) GTEST_SKIP() << "needs root, for a journal socket in a mount namespace";
+  fs::path work = root_ / "work", user = root_ / "user";
+  fs::create_directory(work);
+  fs::create_directory(user);
+  int status = InChild([&] {
+    // A /run of the child's own, with a journal socket that the test reads:
+    // nothing outside the child sees it.
+    if (unshare(CLONE_NEWNS) != 0 ||
+        mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        mount("tmpfs", "/run", "tmpfs", 0, "mode=0755") != 0)
+      return kCannotArrange;
+    fs::create_directories("/run/systemd/journal");
+    OwnJournalSocket journal("/run/systemd/journal/socket");
+    if (!journal.bound() || chdir(work.c_str()) != 0) return kCannotArrange;
+    unsetenv("VANTORLIB_DESTINATION");
+    setenv("VANTORLIB_HOME", "reg", 1);
+    setenv("XDG_STATE_HOME", user.c_str(), 1);
+    setenv("HOME", user.c_str(), 1);
+    if (Write("Backup", 1, 2, "to the journal") != 0) return 1;
+    return journal.Received().find("MESSAGE=to the journal\n") != std::string::npos ? 0 : 2;
+  });
+  if (status == kCannotArrange) GTEST_SKIP() << "no mount namespace can be made here";
+  EXPECT_EQ(status, 0) << "the record did not reach the journal's socket";
+  EXPECT_EQ(Tree(work), "");
+  EXPECT_EQ(Tree(user), "") << "the file was chosen";
+}
+
+// Root with another user's HOME (sudo -E, a service): the library makes
+// nothing inside a folder of that user's and changes nothing there.
+struct OtherUsersFolder {
+  const char* what;
+  std::vector<std::string> folders;  // made below the user's home, the user's
+  std::map<std::string, std::string> variables;  // below the test's folder when absolute
+  bool create;
+  const char* destination;  // the journal's socket below the test's folder; nullptr: the file
+};
+
+const OtherUsersFolder kOtherUsersFolders[] = {
+    {"home with nothing in it", {}, {{"HOME", "/user"}}, false, nullptr},
+    {"home with its state folder", {".local", ".local/state"}, {{"HOME", "/user"}}, true,
+     nullptr},
+    {"state folder of that user", {"state"}, {{"XDG_STATE_HOME", "/user/state"}}, false, nullptr},
+    {"own folder inside that user's", {}, {{"VANTORLIB_HOME", "/user/vantor"}}, true, nullptr},
+    {"machine-wide registry inside that user's", {}, {{"VANTORLIB_HOME", "/user/registry"}}, true,
+     "/no-socket"},
+};
+
+void PrintTo(const OtherUsersFolder& c, std::ostream* os) { *os << c.what; }
+
+class OtherUsersFolderTest : public LibraryTest,
+                             public testing::WithParamInterface<OtherUsersFolder> {};
+
+TEST_P(OtherUsersFolderTest, NothingIsMadeAndTheUserStillWrites) {
+  const OtherUsersFolder& c = GetParam();
+  if (!IsRoot()) GTEST_SKIP() << "needs root, to act in another user's folder";
+  fs::permissions(root_, fs::perms(0755));
+  fs::path user = root_ / "user";
+  fs::create_directory(user);
+  for (const std::string& folder : c.folders) fs::create_directory(user / folder);
+  for (const auto& entry : fs::recursive_directory_iterator(user))
+    ASSERT_EQ(lchown(entry.path().c_str(), 65534, 65534), 0);
+  ASSERT_EQ(lchown(user.c_str(), 65534, 65534), 0);
+  fs::permissions(user, fs::perms(0755));
+  auto call = [&] {
+    unsetenv("VANTORLIB_HOME");
+    unsetenv("XDG_STATE_HOME");
+    unsetenv("HOME");
+    for (const auto& [name, value] : c.variables)
+      setenv(name.c_str(), (root_.string() + value).c_str(), 1);
+    std::string destination =
+        c.destination ? std::string("journal:") + root_.string() + c.destination : "file";
+    setenv("VANTORLIB_DESTINATION", destination.c_str(), 1);
+    return static_cast<int>(c.create ? Create("Backup") : Write("Backup", 1, 2, "text"));
+  };
+  std::string before = Tree(user);
+  EXPECT_EQ(InChild(call), 5);
+  EXPECT_EQ(Tree(user), before) << "made inside the other user's folder";
+  for (const auto& entry : fs::recursive_directory_iterator(user))
+    EXPECT_EQ(fs::status(entry.path()).permissions(), fs::perms(0755)) << entry.path();
+  // The user's own call afterwards finds everything as it was, and works.
+  EXPECT_EQ(AsOrdinaryUser([&] {
+              int status = call();
+              return c.destination && !c.create ? (status == 1062 ? 0 : 1) : status;
+            }),
+            0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, OtherUsersFolderTest, testing::ValuesIn(kOtherUsersFolders),
+                         harness::DescriptionName<OtherUsersFolder>);

@@ -1,0 +1,34 @@
+#include "vantorlib/settings.h"
+
+#include <string_view>
+
+namespace vantorlib {
+
+namespace {
+
+std::string AbsolutePath(const char* value) { return value && value[0] == '/' ? value : ""; }
+
+SyslogFormat SyslogFormatFrom(const char* value) {
+  std::string_view text = value ? value : "";
+  if (text.empty() || text == "local") return SyslogFormat::kLocal;
+  if (text == "rfc5424") return SyslogFormat::kRfc5424;
+  return SyslogFormat::kUnknown;
+}
+
+}  // namespace
+
+Settings SettingsFrom(const std::function<const char*(const char* name)>& variable) {
+  Settings settings;
+  settings.home = AbsolutePath(variable("VANTORLIB_HOME"));
+  settings.state_home = AbsolutePath(variable("XDG_STATE_HOME"));
+  settings.user_home = AbsolutePath(variable("HOME"));
+  const char* destination = variable("VANTORLIB_DESTINATION");
+  settings.destination = destination ? destination : "";
+  settings.rotation = {
+      ParseSetting(variable("VANTORLIB_JOURNAL_MAX_BYTES"), kDefaultMaxBytes, kLargestMaxBytes),
+      ParseSetting(variable("VANTORLIB_JOURNAL_KEEP"), kDefaultKeep, kLargestKeep)};
+  settings.syslog_format = SyslogFormatFrom(variable("VANTORLIB_SYSLOG_FORMAT"));
+  return settings;
+}
+
+}  // namespace vantorlib
