@@ -28,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/harness/case_name.h"
 #include "tests/harness/sandbox.h"
 #include "tools/journal/core/form_layout.h"
 #include "tools/journal/qt/journal_window.h"
@@ -537,12 +538,7 @@ TEST_P(ClickTest, WarningsStatusLineAndCalls) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Clicks, ClickTest, testing::ValuesIn(kClickCases),
-                         [](const testing::TestParamInfo<ClickCase>& info) {
-                           std::string name;
-                           for (const char* p = info.param.what; *p; ++p)
-                             name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-                           return name;
-                         });
+                         harness::DescriptionName<ClickCase>);
 
 TEST_F(JournalWindowTest, StatusUpdatePaintsBeforeTheClickReturns) {
   TypeInto("SourceName", "Backup");
@@ -668,12 +664,7 @@ TEST_P(BindingTest, ReportShownAndTheProgramEndsWithFailure) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Binding, BindingTest, testing::ValuesIn(kBindingCases),
-                         [](const testing::TestParamInfo<BindingCase>& info) {
-                           std::string name;
-                           for (const char* p = info.param.what; *p; ++p)
-                             name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-                           return name;
-                         });
+                         harness::DescriptionName<BindingCase>);
 
 }  // namespace
 
