@@ -611,6 +611,14 @@ TEST_F(JournalWindowTest, ExitEndsTheProgramAtOnce) {
   EXPECT_TRUE(sandbox_.Calls().empty());
 }
 
+TEST_F(JournalWindowTest, ReturnOnExitEndsTheProgram) {
+  const int code = RunUntilEnd([&] {
+    Control("Command3")->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  });
+  EXPECT_EQ(code, 0);
+}
+
 TEST_F(JournalWindowTest, ClosingTheFrameEndsTheProgram) {
   const int code = RunUntilEnd([&] { window_->windowHandle()->close(); });
   EXPECT_EQ(code, 0);
