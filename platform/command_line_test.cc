@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
+
+#include "tests/harness/case_name.h"
 
 namespace {
 
@@ -19,6 +22,8 @@ struct SplitCase {
   std::string line;
   Words words;  // program name first
 };
+
+void PrintTo(const SplitCase& c, std::ostream* os) { *os << c.what; }
 
 class SplitCommandLineTest : public testing::TestWithParam<SplitCase> {};
 
@@ -57,7 +62,8 @@ const SplitCase kSplitCases[] = {
     {"no wildcard expansion", "P * ?.txt", {"P", "*", "?.txt"}},
 };
 
-INSTANTIATE_TEST_SUITE_P(Rules, SplitCommandLineTest, testing::ValuesIn(kSplitCases));
+INSTANTIATE_TEST_SUITE_P(Rules, SplitCommandLineTest, testing::ValuesIn(kSplitCases),
+                         harness::DescriptionName<SplitCase>);
 
 TEST(SplitCommandLineDoubleByte, TrailByteIsNeverABackslash) {
   // 0x95 0x5C is one character in code page 932; its second byte must not

@@ -4,6 +4,7 @@
 
 #include <ostream>
 
+#include "tests/harness/case_name.h"
 #include "vantorlib/status.h"
 
 namespace {
@@ -58,11 +59,6 @@ TEST_P(DestinationTest, Chosen) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, DestinationTest, testing::ValuesIn(kCases),
-                         [](const testing::TestParamInfo<Case>& info) {
-                           std::string name;
-                           for (const char* p = info.param.what; *p; ++p)
-                             name.push_back(isalnum(static_cast<unsigned char>(*p)) ? *p : '_');
-                           return name;
-                         });
+                         harness::DescriptionName<Case>);
 
 }  // namespace

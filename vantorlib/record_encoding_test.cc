@@ -5,6 +5,8 @@
 #include <ostream>
 #include <string>
 
+#include "tests/harness/case_name.h"
+
 namespace {
 
 using vantorlib::Base64;
@@ -55,12 +57,7 @@ TEST_P(TextFieldTest, Encodes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, TextFieldTest, testing::ValuesIn(kCases),
-                         [](const testing::TestParamInfo<Case>& info) {
-                           std::string name;
-                           for (const char* p = info.param.what; *p; ++p)
-                             name.push_back(isalnum(static_cast<unsigned char>(*p)) ? *p : '_');
-                           return name;
-                         });
+                         harness::DescriptionName<Case>);
 
 TEST(Base64Test, StandardVectors) {
   // RFC 4648, section 10.

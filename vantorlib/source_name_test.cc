@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "tests/harness/case_name.h"
+
 namespace {
 
 struct Case {
@@ -49,12 +51,7 @@ TEST_P(SourceNameTest, AcceptsOrRefuses) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, SourceNameTest, testing::ValuesIn(kCases),
-                         [](const testing::TestParamInfo<Case>& info) {
-                           std::string name;
-                           for (const char* p = info.param.what; *p; ++p)
-                             name.push_back(isalnum(static_cast<unsigned char>(*p)) ? *p : '_');
-                           return name;
-                         });
+                         harness::DescriptionName<Case>);
 
 // Read in a double-byte code page: the lead bytes of code page 932.
 bool IsShiftJisLeadByte(unsigned char byte) {
@@ -95,11 +92,6 @@ TEST_P(DoubleByteSourceNameTest, ReadsCharactersNotBytes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, DoubleByteSourceNameTest, testing::ValuesIn(kDoubleByteCases),
-                         [](const testing::TestParamInfo<DoubleByteCase>& info) {
-                           std::string name;
-                           for (const char* p = info.param.what; *p; ++p)
-                             name.push_back(isalnum(static_cast<unsigned char>(*p)) ? *p : '_');
-                           return name;
-                         });
+                         harness::DescriptionName<DoubleByteCase>);
 
 }  // namespace

@@ -32,6 +32,7 @@
 #include <string>
 
 #include "contract/vantorlib.h"
+#include "tests/harness/case_name.h"
 #include "vantorlib/journal_reader.h"
 #include "vantorlib/loaded_library_test_support.h"
 #include "tests/harness/case_name.h"
@@ -216,12 +217,7 @@ TEST_P(RoundTripTest, SourceAndMessageComeBackByteForByte) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, RoundTripTest, testing::ValuesIn(kRoundTrips),
-                         [](const testing::TestParamInfo<RoundTrip>& info) {
-                           std::string name;
-                           for (const char* p = info.param.what; *p; ++p)
-                             name.push_back(isalnum(static_cast<unsigned char>(*p)) ? *p : '_');
-                           return name;
-                         });
+                         harness::DescriptionName<RoundTrip>);
 
 TEST_F(LibraryTest, ManyProcessesAtOnceLoseAndInterleaveNothing) {
   constexpr int kProcesses = 16, kRecords = 500;
@@ -386,12 +382,7 @@ TEST_P(ShortWriteTest, ReasonIsTheStatusAndNothingIsLeftBehind) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ShortWriteTest, testing::ValuesIn(kShortWrites),
-                         [](const testing::TestParamInfo<ShortWrite>& info) {
-                           std::string name;
-                           for (const char* p = info.param.what; *p; ++p)
-                             name.push_back(isalnum(static_cast<unsigned char>(*p)) ? *p : '_');
-                           return name;
-                         });
+                         harness::DescriptionName<ShortWrite>);
 
 TEST_F(LibraryTest, RecordThatDoesNotFitLeavesNoTornLine) {
   ASSERT_EQ(Write("Backup", 1, 2, "first"), 0);
@@ -714,12 +705,7 @@ TEST_P(UnsafeHomeTest, RefusedWithAccessDeniedAndNothingWrittenThrough) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, UnsafeHomeTest, testing::ValuesIn(kUnsafeHomes),
-                         [](const testing::TestParamInfo<UnsafeHome>& info) {
-                           std::string name;
-                           for (const char* p = info.param.what; *p; ++p)
-                             name.push_back(isalnum(static_cast<unsigned char>(*p)) ? *p : '_');
-                           return name;
-                         });
+                         harness::DescriptionName<UnsafeHome>);
 
 TEST_F(LibraryTest, PrivateFolderOfTheCallersOwnIsTaken) {
   // Made by someone else than the library, readable by all: still safe.
@@ -847,12 +833,7 @@ TEST_P(RotationTest, SettingsGiveTheseFilesAndTheNewestRecords) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, RotationTest, testing::ValuesIn(kRotations),
-                         [](const testing::TestParamInfo<Rotation>& info) {
-                           std::string name;
-                           for (const char* p = info.param.what; *p; ++p)
-                             name.push_back(isalnum(static_cast<unsigned char>(*p)) ? *p : '_');
-                           return name;
-                         });
+                         harness::DescriptionName<Rotation>);
 
 TEST_F(LibraryTest, WriterThatWaitedOutARotationWritesTheNewJournal) {
   setenv("VANTORLIB_JOURNAL_MAX_BYTES", "1", 1);
@@ -938,12 +919,7 @@ TEST_P(PlacementTest, JournalLandsInTheHomeFolder) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, PlacementTest, testing::ValuesIn(kPlacements),
-                         [](const testing::TestParamInfo<Placement>& info) {
-                           std::string name;
-                           for (const char* p = info.param.what; *p; ++p)
-                             name.push_back(isalnum(static_cast<unsigned char>(*p)) ? *p : '_');
-                           return name;
-                         });
+                         harness::DescriptionName<Placement>);
 
 }  // namespace
 

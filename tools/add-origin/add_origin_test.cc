@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "contract/vantorlib.h"
+#include "tests/harness/case_name.h"
 #include "tests/harness/temporary_stream.h"
 
 namespace {
@@ -99,6 +100,7 @@ TEST_P(AddOriginRunTest, BindsCallsAndReleasesInOrder) {
   EXPECT_EQ(events, c.events);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, AddOriginRunTest, testing::ValuesIn(kCases));
+INSTANTIATE_TEST_SUITE_P(Table, AddOriginRunTest, testing::ValuesIn(kCases),
+                         harness::DescriptionName<Case>);
 
 }  // namespace

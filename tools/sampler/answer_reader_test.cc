@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <optional>
 #include <string>
+
+#include "tests/harness/case_name.h"
 #include "tests/harness/temporary_stream.h"
 
 namespace {
@@ -71,7 +73,8 @@ TEST_P(ReadWordTest, TakesOneBoundedWord) {
   EXPECT_EQ(in.rest(), c.rest);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, ReadWordTest, testing::ValuesIn(kWordCases));
+INSTANTIATE_TEST_SUITE_P(Table, ReadWordTest, testing::ValuesIn(kWordCases),
+                         harness::DescriptionName<WordCase>);
 
 // ---- Message number ------------------------------------------------------
 
@@ -126,7 +129,8 @@ TEST_P(ReadMessageNumberTest, JudgesTheTrueValue) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, ReadMessageNumberTest, testing::ValuesIn(kNumberCases));
+INSTANTIATE_TEST_SUITE_P(Table, ReadMessageNumberTest, testing::ValuesIn(kNumberCases),
+                         harness::DescriptionName<NumberCase>);
 
 // ---- Severity word -------------------------------------------------------
 
@@ -162,7 +166,8 @@ TEST_P(ReadSeverityLetterTest, TakesTheWholeWordGivesItsFirstCharacter) {
   EXPECT_EQ(in.rest(), c.rest);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, ReadSeverityLetterTest, testing::ValuesIn(kSeverityCases));
+INSTANTIATE_TEST_SUITE_P(Table, ReadSeverityLetterTest, testing::ValuesIn(kSeverityCases),
+                         harness::DescriptionName<SeverityCase>);
 
 // ---- One stream for all four questions -----------------------------------
 

@@ -1,6 +1,8 @@
 // The window's fixed-length text buffers: storing a text sets every
 // character, so the buffer reads the text, one NUL, then blanks to its end;
 // of a text as long as the buffer or longer, its first characters only.
+// A character is a Unicode code point: one outside the Basic Multilingual
+// Plane is one character, two UTF-16 units, and is never cut in two.
 #ifndef VANTOR_TOOLS_JOURNAL_CORE_FIXED_BUFFER_H_
 #define VANTOR_TOOLS_JOURNAL_CORE_FIXED_BUFFER_H_
 
@@ -10,17 +12,21 @@
 
 namespace journal {
 
+// The characters of `text`; a surrogate without its partner counts as one.
+size_t CharacterCount(std::u16string_view text);
+
 class FixedBuffer {
  public:
-  explicit FixedBuffer(size_t length) : chars_(length, u' ') {}
+  explicit FixedBuffer(size_t length) : length_(length), chars_(length, u' ') {}
 
   // Stores `text` followed by one NUL.
   void StoreWithNul(std::u16string_view text);
 
-  // All of the buffer's characters.
+  // All of the buffer's characters, as UTF-16.
   const std::u16string& chars() const { return chars_; }
 
  private:
+  size_t length_;
   std::u16string chars_;
 };
 

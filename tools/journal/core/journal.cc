@@ -15,6 +15,8 @@ std::u16string Decimal(int32_t value) {
   return std::u16string(digits.begin(), digits.end());
 }
 
+bool HasNul(std::u16string_view text) { return text.find(u'\0') != std::u16string_view::npos; }
+
 }  // namespace
 
 int32_t MessageNumberForSelection(int position) { return position + 1; }
@@ -39,8 +41,12 @@ std::u16string LogEventStatusText(int32_t status) {
 }
 
 void Journal::CreateSource(std::u16string_view source_name) {
-  if (source_name.size() < kMinSourceLength) {
+  if (CharacterCount(source_name) < kMinSourceLength) {
     view_.ShowWarning(kSourceTooShort);
+    return;
+  }
+  if (HasNul(source_name)) {
+    view_.StatusUpdate(kSourceHasNul);
     return;
   }
   std::optional<int32_t> status = library_.CreateNewEventSource(source_name);
@@ -56,13 +62,21 @@ void Journal::CreateSource(std::u16string_view source_name) {
 
 void Journal::LogEvent(std::u16string_view source_name, std::u16string_view description,
                        int event_id_position, int event_level_position) {
-  if (source_name.size() < kMinSourceLength) {
+  if (CharacterCount(source_name) < kMinSourceLength) {
     view_.ShowWarning(kSourceTooShort);
     return;
   }
+  if (HasNul(source_name)) {
+    view_.StatusUpdate(kSourceHasNul);
+    return;
+  }
   source_buffer_.StoreWithNul(source_name);
-  if (description.size() < kMinDescLength) {
+  if (CharacterCount(description) < kMinDescLength) {
     view_.ShowWarning(kDescTooShort);
+    return;
+  }
+  if (HasNul(description)) {
+    view_.StatusUpdate(kDescHasNul);
     return;
   }
   desc_buffer_.StoreWithNul(description);

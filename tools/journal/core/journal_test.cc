@@ -167,6 +167,87 @@ TEST_F(JournalTest, BuffersCutSourceAndDescription) {
   }
 }
 
+// A NUL would end the text where the library reads it: the click is refused
+// in the status line, and nothing shortened goes on.
+TEST_F(JournalTest, ANulInEitherTextRefusesTheClick) {
+  using namespace std::string_literals;
+  const std::u16string kSourceNul = u"Source Name must not contain a NUL character";
+  const std::u16string kDescNul = u"Event Description must not contain a NUL character";
+  struct Case {
+    const char* what;
+    bool log;  // Log event, else Create Source
+    std::u16string source, desc;
+    std::u16string status;
+  } cases[] = {
+      {"create with a NUL in the name", false, u"Bk\0Backup"s, u"", kSourceNul},
+      {"create with a NUL at the end", false, u"Backup\0"s, u"", kSourceNul},
+      {"log with a NUL in the name", true, u"Bk\0Backup"s, u"Disk nearly full", kSourceNul},
+      {"log with a NUL in the description", true, u"Backup", u"Hello\0World, the rest"s, kDescNul},
+      {"log with both: the name is told", true, u"Back\0up"s, u"Hello\0World, the rest"s,
+       kSourceNul},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    view.status.clear();
+    g_seen.clear();
+    if (c.log)
+      form.LogEvent(c.source, c.desc, 0, 1);
+    else
+      form.CreateSource(c.source);
+    EXPECT_TRUE(view.warnings.empty());
+    EXPECT_TRUE(g_seen.empty());
+    EXPECT_EQ(view.status, (std::vector<std::u16string>{c.status}));
+  }
+  // Too short is told first, with its message box.
+  form.CreateSource(u"Bk\0"s);
+  EXPECT_EQ(view.warnings, (std::vector<std::u16string>{u"Source Name must be > 4 chars long"}));
+}
+
+// A character outside the Basic Multilingual Plane is one character, though
+// it is two UTF-16 units.
+TEST_F(JournalTest, LengthsCountCharactersNotUtf16Units) {
+  const std::u16string party = u"\U0001F389";
+  auto times = [](size_t n, const std::u16string& s) {
+    std::u16string r;
+    while (n--) r += s;
+    return r;
+  };
+  struct Case {
+    std::u16string source, desc;
+    bool accepted;
+  } cases[] = {{times(4, party), u"Disk nearly full", false},
+               {times(5, party), u"Disk nearly full", true},
+               {u"Backup", times(10, party), false},
+               {u"Backup", times(11, party), true}};
+  for (const Case& c : cases) {
+    view.warnings.clear();
+    g_seen.clear();
+    form.LogEvent(c.source, c.desc, 0, 1);
+    EXPECT_EQ(g_seen.size(), c.accepted ? 1u : 0u);
+    EXPECT_EQ(view.warnings.empty(), c.accepted);
+  }
+}
+
+TEST(FixedBufferTest, CutsAndPadsByCharacterNeverInsideOne) {
+  const std::u16string party = u"\U0001F389";
+  struct Case {
+    std::u16string text;
+    std::u16string stored;
+  } cases[] = {
+      {Chars(2, u's') + party, Chars(2, u's') + party + u'\0' + u' '},
+      {Chars(3, u's') + party, Chars(3, u's') + party + u'\0'},
+      {Chars(4, u's') + party, Chars(4, u's') + party},
+      {Chars(5, u's') + party, Chars(5, u's')},
+      {party + party + party + party + party + party, party + party + party + party + party},
+  };
+  for (const Case& c : cases) {
+    journal::FixedBuffer buffer(5);
+    buffer.StoreWithNul(c.text);
+    EXPECT_EQ(buffer.chars(), c.stored);
+    EXPECT_EQ(journal::CharacterCount(buffer.chars()), 5u);
+  }
+}
+
 TEST_F(JournalTest, NothingCarriesOverFromALongerEarlierText) {
   form.LogEvent(Chars(70, u'L'), Chars(40, u'D'), 0, 1);
   form.LogEvent(u"Short", Chars(11, u'e'), 0, 1);

@@ -79,10 +79,15 @@ JournalWindow::JournalWindow(platform::LibraryLoader &loader, QWidget *parent)
     // The frame's corner goes to the layout's position; its width and height
     // are the client area's, with the frame around it: at that outer size
     // the title bar would hide the status line, the only place results show.
-    // move() places the frame and resize() sizes the client area.
+    // move() places the frame and setFixedSize() sizes the client area.
+    // Nothing in the window follows a change of its size, so it has one
+    // size only: it can be neither resized nor maximised.
     const QRect outer = pixelRect(form.outer);
     move(outer.topLeft());
-    resize(outer.size());
+    setFixedSize(outer.size());
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+                   | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
+                   | Qt::WindowCloseButtonHint);
 }
 
 QWidget *JournalWindow::createControl(const journal::ControlSpec &design)
@@ -121,7 +126,10 @@ QWidget *JournalWindow::createControl(const journal::ControlSpec &design)
         return eventDesc_;
     case journal::ControlKind::kButton: {
         auto *button = new QPushButton(caption, this);
-        button->setAutoDefault(false);
+        // Enter clicks the button that has the focus, as Space does and as
+        // in the Windows window; outside a dialog no button is ever the
+        // default one, so Enter in a field clicks nothing.
+        button->setAutoDefault(true);
         button->setDefault(false);
         if (design.name == "CreateSource")
             connect(button, &QPushButton::clicked, this, &JournalWindow::createSource);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QAbstractItemView>
 #include <QLabel>
@@ -18,6 +19,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <functional>
@@ -26,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/harness/case_name.h"
 #include "tests/harness/sandbox.h"
 #include "tools/journal/core/form_layout.h"
 #include "tools/journal/qt/journal_window.h"
@@ -148,12 +151,22 @@ class JournalWindowTest : public testing::Test {
   }
   QLabel* StatusBar() { return Control<QLabel>("StatusBar"); }
 
-  // Clicks into a text box and types; "\n" is the Return key.
+  // Clicks into a text box and types; "\n" is the Return key.  A text with
+  // a character no key gives (a NUL, one beyond Latin-1) is pasted instead,
+  // as a person would have to.
   void TypeInto(std::string_view name, const QString& text) {
     QWidget* field = Control(name);
     QWidget* target = field;
     if (auto* edit = qobject_cast<QPlainTextEdit*>(field)) target = edit->viewport();
     QTest::mouseClick(target, Qt::LeftButton);
+    const bool typable = std::all_of(text.begin(), text.end(), [](QChar c) {
+      return c.unicode() != 0 && c.unicode() <= 0xFF;
+    });
+    if (!typable) {
+      QApplication::clipboard()->setText(text);
+      QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+      return;
+    }
     for (QChar c : text) {
       if (c == u'\n')
         QTest::keyClick(field, Qt::Key_Return);
@@ -352,6 +365,50 @@ TEST_F(JournalWindowTest, NoDefaultButtonAndNoAccessKeys) {
   EXPECT_TRUE(window_->isVisible());
 }
 
+TEST_F(JournalWindowTest, EnterOrReturnClicksTheFocusedButton) {
+  TypeInto("SourceName", "Backup");
+  TypeInto("EventDesc", "Disk nearly full");
+  struct Case {
+    const char* button;
+    Qt::Key key;
+    QString status;
+    Call call;
+  } cases[] = {{"CreateSource", Qt::Key_Return, "Source < Backup> Created OK", Created("Backup")},
+               {"PostRecord", Qt::Key_Return, "Event Log Record written OK",
+                Written("Backup", 1, 2, "Disk nearly full")},
+               {"CreateSource", Qt::Key_Enter, "Source < Backup> Created OK", Created("Backup")},
+               {"PostRecord", Qt::Key_Enter, "Event Log Record written OK",
+                Written("Backup", 1, 2, "Disk nearly full")}};
+  std::vector<Call> calls = {Loaded()};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.button) + (c.key == Qt::Key_Enter ? " Enter" : " Return"));
+    StatusBar()->setText("Ready");
+    BoxCloser closer;
+    Control(c.button)->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), c.key);
+    calls.push_back(c.call);
+    EXPECT_TRUE(closer.seen.empty());
+    EXPECT_EQ(StatusBar()->text(), c.status);
+    EXPECT_EQ(sandbox_.Calls(), calls);
+  }
+}
+
+TEST_F(JournalWindowTest, OneSizeOnly) {
+  const QSize size = window_->size();
+  EXPECT_EQ(window_->minimumSize(), size);
+  EXPECT_EQ(window_->maximumSize(), size);
+  window_->resize(300, 120);
+  EXPECT_EQ(window_->size(), size);
+  // The frame offers no maximise button; the offscreen platform has no
+  // window manager that would honour the size hints, so that is checked
+  // by the flags the frame is made from.
+  EXPECT_TRUE(window_->windowFlags().testFlag(Qt::CustomizeWindowHint));
+  EXPECT_FALSE(window_->windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
+  EXPECT_TRUE(window_->windowFlags().testFlag(Qt::WindowCloseButtonHint));
+  for (const journal::ControlSpec& design : journal::JournalForm().controls)
+    EXPECT_TRUE(window_->rect().contains(Control(design.name)->geometry())) << design.name;
+}
+
 // ---- Clicks: message boxes, status line and the library's calls ----
 
 const QString kSourceShort = "Source Name must be > 4 chars long";
@@ -370,6 +427,14 @@ struct ClickCase {
 
 std::string Repeat(size_t n, char c) { return std::string(n, c); }
 QString QRepeat(size_t n, char c) { return QString::fromStdString(Repeat(n, c)); }
+// Two texts with a NUL between them, as a clipboard may hold.
+QString WithNul(const char* before, const char* after) {
+  return QString(before) + QChar(u'\0') + QString(after);
+}
+const QString kSourceNul = "Source Name must not contain a NUL character";
+const QString kDescNul = "Event Description must not contain a NUL character";
+const QString kParty = QString::fromUtf8("\U0001F389");  // one character, two UTF-16 units
+const std::string kPartyBytes = "\xF0\x9F\x8E\x89";
 
 const Button kCreate = Button::kCreateSource;
 const Button kLog = Button::kPostRecord;
@@ -412,6 +477,23 @@ const ClickCase kClickCases[] = {
      "Event Log Record written OK", {Loaded(), Written(Repeat(64, 's'), 1, 2, "Disk nearly full")}},
     {"a description over 1024 characters is cut", "Backup", QRepeat(1100, 'd'), -1, -1, {kLog}, {},
      "Event Log Record written OK", {Loaded(), Written("Backup", 1, 2, Repeat(1024, 'd'))}},
+    {"a NUL pasted into the name: create refused", WithNul("Bk", "Backup"), "", -1, -1, {kCreate},
+     {}, kSourceNul, {}},
+    {"a NUL pasted into the name: log refused", WithNul("Bk", "Backup"), "Disk nearly full", -1, -1,
+     {kLog}, {}, kSourceNul, {}},
+    {"a NUL pasted into the description", "Backup", WithNul("Hello", "World, the rest"), -1, -1,
+     {kLog}, {}, kDescNul, {}},
+    {"three emoji are three characters", kParty + kParty + kParty, "Disk nearly full", -1, -1,
+     {kCreate, kLog}, {kSourceShort, kSourceShort}, "Ready", {}},
+    {"63 characters and an emoji written whole", QRepeat(63, 's') + kParty, "Disk nearly full", -1,
+     -1, {kLog}, {}, "Event Log Record written OK",
+     {Loaded(), Written(Repeat(63, 's') + kPartyBytes, 1, 2, "Disk nearly full")}},
+    {"64 characters and an emoji: the emoji is cut whole", QRepeat(64, 's') + kParty,
+     "Disk nearly full", -1, -1, {kLog}, {}, "Event Log Record written OK",
+     {Loaded(), Written(Repeat(64, 's'), 1, 2, "Disk nearly full")}},
+    {"a description of 1023 characters and an emoji", "Backup", QRepeat(1023, 'd') + kParty, -1, -1,
+     {kLog}, {}, "Event Log Record written OK",
+     {Loaded(), Written("Backup", 1, 2, Repeat(1023, 'd') + kPartyBytes)}},
     {"texts go over in the locale's encoding", QString::fromUtf8("Café Ölmühle"),
      QString::fromUtf8("Disk\u00A0nearly full"), -1, -1, {kCreate, kLog}, {},
      "Event Log Record written OK",
@@ -456,12 +538,7 @@ TEST_P(ClickTest, WarningsStatusLineAndCalls) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Clicks, ClickTest, testing::ValuesIn(kClickCases),
-                         [](const testing::TestParamInfo<ClickCase>& info) {
-                           std::string name;
-                           for (const char* p = info.param.what; *p; ++p)
-                             name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-                           return name;
-                         });
+                         harness::DescriptionName<ClickCase>);
 
 TEST_F(JournalWindowTest, StatusUpdatePaintsBeforeTheClickReturns) {
   TypeInto("SourceName", "Backup");
@@ -534,6 +611,14 @@ TEST_F(JournalWindowTest, ExitEndsTheProgramAtOnce) {
   EXPECT_TRUE(sandbox_.Calls().empty());
 }
 
+TEST_F(JournalWindowTest, ReturnOnExitEndsTheProgram) {
+  const int code = RunUntilEnd([&] {
+    Control("Command3")->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  });
+  EXPECT_EQ(code, 0);
+}
+
 TEST_F(JournalWindowTest, ClosingTheFrameEndsTheProgram) {
   const int code = RunUntilEnd([&] { window_->windowHandle()->close(); });
   EXPECT_EQ(code, 0);
@@ -587,12 +672,7 @@ TEST_P(BindingTest, ReportShownAndTheProgramEndsWithFailure) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Binding, BindingTest, testing::ValuesIn(kBindingCases),
-                         [](const testing::TestParamInfo<BindingCase>& info) {
-                           std::string name;
-                           for (const char* p = info.param.what; *p; ++p)
-                             name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-                           return name;
-                         });
+                         harness::DescriptionName<BindingCase>);
 
 }  // namespace
 

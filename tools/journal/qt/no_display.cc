@@ -33,10 +33,31 @@ std::vector<HeldMessage> &Held()
     return held;
 }
 
+// What the xcb platform says when no X server answers at DISPLAY.
+bool IsNoDisplay(const HeldMessage &m)
+{
+    return m.category == "qt.qpa.xcb" && m.text.startsWith(QLatin1String("could not connect to display"));
+}
+
+std::string FailureLine(const QString &fatal)
+{
+    bool display = false;
+    std::vector<std::string> reasons;
+    for (const HeldMessage &m : Held()) {
+        display = display || IsNoDisplay(m);
+        if (m.type != QtDebugMsg && m.type != QtInfoMsg)
+            reasons.push_back(m.text.toLocal8Bit().toStdString());
+    }
+    if (display)
+        return NoDisplayMessage(std::getenv("DISPLAY"));
+    reasons.push_back(fatal.toLocal8Bit().toStdString());
+    return QtFailureMessage(reasons);
+}
+
 void HoldMessage(QtMsgType type, const QMessageLogContext &context, const QString &text)
 {
     if (type == QtFatalMsg) {
-        const std::string line = NoDisplayMessage(std::getenv("DISPLAY"));
+        const std::string line = FailureLine(text);
         std::fputs(line.c_str(), stderr);
         std::fflush(stderr);
         // Nothing of the program has started that would need to end cleanly.
@@ -55,6 +76,29 @@ std::string NoDisplayMessage(const char *display)
         line += " (cannot open DISPLAY=" + Printable(display) + ")";
     else
         line += " (DISPLAY is not set)";
+    return line + "\n";
+}
+
+std::string QtFailureMessage(const std::vector<std::string> &reasons)
+{
+    std::string line = "journal: cannot open the window:";
+    for (const std::string &reason : reasons) {
+        if (&reason != &reasons.front())
+            line += ';';
+        // Runs of blanks and line breaks become one blank.
+        bool blank = true;
+        for (char c : reason) {
+            const unsigned char u = static_cast<unsigned char>(c);
+            if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
+                blank = true;
+                continue;
+            }
+            if (blank)
+                line += ' ';
+            blank = false;
+            line += (u < 0x20 || u == 0x7f) ? '?' : c;
+        }
+    }
     return line + "\n";
 }
 

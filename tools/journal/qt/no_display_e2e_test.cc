@@ -27,13 +27,15 @@ std::string UnusedDisplay() {
 // Sets the display variables for one case and puts them back after it.
 class DisplayEnvironment {
  public:
-  explicit DisplayEnvironment(const std::optional<std::string>& display) {
+  explicit DisplayEnvironment(const std::optional<std::string>& display,
+                              const char* platform = nullptr) {
     for (const char* name : kNames) {
       const char* value = std::getenv(name);
       saved_.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
       unsetenv(name);
     }
     if (display) setenv("DISPLAY", display->c_str(), 1);
+    if (platform) setenv("QT_QPA_PLATFORM", platform, 1);
   }
   ~DisplayEnvironment() {
     for (const auto& [name, value] : saved_) {
@@ -86,5 +88,26 @@ TEST_P(NoDisplayTest, OneLineOnStandardErrorAndExitCodeOne) {
 
 INSTANTIATE_TEST_SUITE_P(NoDisplay, NoDisplayTest, testing::ValuesIn(Cases()),
                          harness::CaseName<NoDisplayCase>);
+
+// Where the display is not what failed, the line gives Qt's reason and
+// does not blame the display.
+TEST(QtFailureTest, APlatformQtLacksIsToldAsQtTellsIt) {
+  struct Case {
+    const char* what;
+    std::optional<std::string> display;
+  } cases[] = {{"no display variable", std::nullopt}, {"a DISPLAY with no server", UnusedDisplay()}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DisplayEnvironment environment(c.display, "nosuchplatform");
+    const harness::ProcessResult result = harness::RunProgram(JOURNAL_FILE, "");
+    const std::string start =
+        "journal: cannot open the window: Could not find the Qt platform plugin \"nosuchplatform\"";
+    EXPECT_EQ(result.err.substr(0, start.size()), start) << result.err;
+    EXPECT_EQ(result.err.find('\n'), result.err.size() - 1) << "not one line: " << result.err;
+    EXPECT_EQ(result.err.find("no display"), std::string::npos) << result.err;
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.exit_code, 1u);
+  }
+}
 
 }  // namespace
