@@ -46,7 +46,7 @@ void Journal::CreateSource(std::u16string_view source_name) {
     return;
   }
   if (HasNul(source_name)) {
-    view_.StatusUpdate(kSourceHasNul);
+    view_.ShowWarning(kSourceHasNul);
     return;
   }
   std::optional<int32_t> status = library_.CreateNewEventSource(source_name);
@@ -67,7 +67,7 @@ void Journal::LogEvent(std::u16string_view source_name, std::u16string_view desc
     return;
   }
   if (HasNul(source_name)) {
-    view_.StatusUpdate(kSourceHasNul);
+    view_.ShowWarning(kSourceHasNul);
     return;
   }
   source_buffer_.StoreWithNul(source_name);
@@ -76,7 +76,7 @@ void Journal::LogEvent(std::u16string_view source_name, std::u16string_view desc
     return;
   }
   if (HasNul(description)) {
-    view_.StatusUpdate(kDescHasNul);
+    view_.ShowWarning(kDescHasNul);
     return;
   }
   desc_buffer_.StoreWithNul(description);

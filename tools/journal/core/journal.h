@@ -32,7 +32,8 @@ inline constexpr std::u16string_view kAppTitle = u"journal";
 inline constexpr std::u16string_view kSourceTooShort = u"Source Name must be > 4 chars long";
 inline constexpr std::u16string_view kDescTooShort = u"Event Description must be > 10 chars long";
 // A NUL would end the text where the library reads it, so a shortened text
-// would go on; the click is refused with one of these in the status line.
+// would go on; the click is refused with one of these in the message box,
+// as a too-short text is.
 inline constexpr std::u16string_view kSourceHasNul = u"Source Name must not contain a NUL character";
 inline constexpr std::u16string_view kDescHasNul = u"Event Description must not contain a NUL character";
 

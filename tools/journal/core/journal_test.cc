@@ -168,7 +168,7 @@ TEST_F(JournalTest, BuffersCutSourceAndDescription) {
 }
 
 // A NUL would end the text where the library reads it: the click is refused
-// in the status line, and nothing shortened goes on.
+// with a message box, the status line stays, and nothing shortened goes on.
 TEST_F(JournalTest, ANulInEitherTextRefusesTheClick) {
   using namespace std::string_literals;
   const std::u16string kSourceNul = u"Source Name must not contain a NUL character";
@@ -177,7 +177,7 @@ TEST_F(JournalTest, ANulInEitherTextRefusesTheClick) {
     const char* what;
     bool log;  // Log event, else Create Source
     std::u16string source, desc;
-    std::u16string status;
+    std::u16string warning;
   } cases[] = {
       {"create with a NUL in the name", false, u"Bk\0Backup"s, u"", kSourceNul},
       {"create with a NUL at the end", false, u"Backup\0"s, u"", kSourceNul},
@@ -189,16 +189,18 @@ TEST_F(JournalTest, ANulInEitherTextRefusesTheClick) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     view.status.clear();
+    view.warnings.clear();
     g_seen.clear();
     if (c.log)
       form.LogEvent(c.source, c.desc, 0, 1);
     else
       form.CreateSource(c.source);
-    EXPECT_TRUE(view.warnings.empty());
+    EXPECT_TRUE(view.status.empty());
     EXPECT_TRUE(g_seen.empty());
-    EXPECT_EQ(view.status, (std::vector<std::u16string>{c.status}));
+    EXPECT_EQ(view.warnings, (std::vector<std::u16string>{c.warning}));
   }
-  // Too short is told first, with its message box.
+  // Too short is told first.
+  view.warnings.clear();
   form.CreateSource(u"Bk\0"s);
   EXPECT_EQ(view.warnings, (std::vector<std::u16string>{u"Source Name must be > 4 chars long"}));
 }
