@@ -6,10 +6,10 @@
 
 set(vantor_package vantor-tools)
 
-# The README goes with the tools, with the pictures it shows beside it; a
-# Windows user finds it at the top of the archive rather than in a Unix-style
-# doc folder.
-file(GLOB vantor_readme_pictures ${PROJECT_SOURCE_DIR}/docs/*.png)
+# The README goes with the tools, with the pictures it shows and the pages it
+# links to beside it; a Windows user finds it at the top of the archive
+# rather than in a Unix-style doc folder.
+file(GLOB vantor_readme_pictures ${PROJECT_SOURCE_DIR}/docs/*.png ${PROJECT_SOURCE_DIR}/docs/*.md)
 if(WIN32)
   install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION . COMPONENT tools)
   install(FILES ${vantor_readme_pictures} DESTINATION docs COMPONENT tools)
