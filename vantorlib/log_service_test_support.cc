@@ -171,6 +171,7 @@ void Journald::Remove() {
 }
 
 std::string Journald::socket() const { return "/run/systemd/journal." + namespace_ + "/socket"; }
+std::string Journald::dev_log() const { return "/run/systemd/journal." + namespace_ + "/dev-log"; }
 
 std::vector<Entry> Journald::Read(const std::string& arguments) const {
   std::string command = "journalctl --namespace=" + Quoted(namespace_) +
