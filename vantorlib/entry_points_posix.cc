@@ -66,6 +66,8 @@ VANTORLIB_EXPORT int32_t VANTOR_CALL WriteJournalRecord(char* source_name, int32
     Settings settings = ReadSettings();
     Destination destination;
     if (int32_t status = ChooseDestination(settings, &destination); status != kOk) return status;
+    if (destination.kind == Destination::kSyslog && settings.syslog_format == SyslogFormat::kUnknown)
+      return kBadEnvironment;
     if (destination.kind != Destination::kFile)
       return WriteMachineRecord(settings, destination, source_name, message_number, event_type,
                                 message_text);

@@ -14,10 +14,10 @@ namespace vantorlib {
 int32_t RegisterMachineSource(const Settings& settings, const char* source_name);
 
 // Writes a record whose values are checked already to `destination`, the
-// journal or syslog.  A status.
+// journal or syslog, the latter in the settings' form.  A status.
 int32_t WriteMachineRecord(const Settings& settings, const Destination& destination,
-                           const char* source_name,
-                           int32_t message_number, int32_t event_type, const char* message_text);
+                           const char* source_name, int32_t message_number, int32_t event_type,
+                           const char* message_text);
 
 }  // namespace vantorlib
 

@@ -31,10 +31,12 @@ int32_t WriteMachineRecord(const Settings& settings, const Destination& destinat
                   message_text};
     return SendToJournal(destination.socket, EncodeJournalRecord(record));
   }
-  std::string time = CurrentTime(), host = HostName();
+  // The local form has no host: the daemon puts in its own.
+  bool local = settings.syslog_format == SyslogFormat::kLocal;
+  std::string time = local ? LocalSyslogTime() : CurrentTime(), host = local ? "" : HostName();
   Record record{time, host, getpid(), source_name, registered, message_number, event_type,
                 message_text};
-  return SendDatagram(destination.socket, EncodeSyslogRecord(record));
+  return SendDatagram(destination.socket, EncodeSyslogRecord(record, settings.syslog_format));
 }
 
 }  // namespace vantorlib

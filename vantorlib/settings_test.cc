@@ -64,6 +64,12 @@ const Case kCases[] = {
      [](Settings* s) { s->syslog_format = SyslogFormat::kUnknown; }},
     {"syslog format of another name is unknown", {{"VANTORLIB_SYSLOG_FORMAT", "rfc3164"}},
      [](Settings* s) { s->syslog_format = SyslogFormat::kUnknown; }},
+    {"syslog format with a blank after it is unknown", {{"VANTORLIB_SYSLOG_FORMAT", "local "}},
+     [](Settings* s) { s->syslog_format = SyslogFormat::kUnknown; }},
+    {"syslog format of a bare number is unknown", {{"VANTORLIB_SYSLOG_FORMAT", "5424"}},
+     [](Settings* s) { s->syslog_format = SyslogFormat::kUnknown; }},
+    {"syslog format with a colon after it is unknown", {{"VANTORLIB_SYSLOG_FORMAT", "rfc5424:"}},
+     [](Settings* s) { s->syslog_format = SyslogFormat::kUnknown; }},
 };
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.what; }
