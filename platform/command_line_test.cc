@@ -23,7 +23,9 @@ struct SplitCase {
 class SplitCommandLineTest : public testing::TestWithParam<SplitCase> {};
 
 // Every case is ASCII, the same characters in both forms of the line.
-std::u16string Widened(const std::string& ascii) { return std::u16string(ascii.begin(), ascii.end()); }
+std::u16string Widened(const std::string& ascii) {
+  return std::u16string(ascii.begin(), ascii.end());
+}
 
 TEST_P(SplitCommandLineTest, SplitsIntoProgramAndArguments) {
   const SplitCase& c = GetParam();

@@ -346,7 +346,8 @@ TEST_F(DllTest, RegistrationThatDiesHalfWayIsMendedByTheNext) {
     CloseHandle(thread);
     SetSlot(slot, real);
     ASSERT_TRUE(KeyExists(source.path())) << "the key was made before the values";
-    EXPECT_EQ(ReadWideValue(source.wide_path(), L"EventMessageFile").status, ERROR_FILE_NOT_FOUND)
+    EXPECT_EQ(ReadWideValue(source.wide_path(), L"EventMessageFile").status,
+              ERROR_FILE_NOT_FOUND)
         << "the key left behind passes for a complete one";
 
     EXPECT_EQ(Create(source.name()), 0);
@@ -365,7 +366,7 @@ TEST_F(DllTest, MessageFileReadsAsTheDllsPathOnceExpanded) {
     const wchar_t* folder;
     DWORD type;
   } cases[] = {
-      {L"tools%windir%", REG_SZ},       // expansion would name another folder
+      {L"tools%windir%", REG_SZ},                 // expansion would name another folder
       {L"tools%NoSuchVariable%", REG_EXPAND_SZ},  // expansion changes nothing
       {L"50% off", REG_EXPAND_SZ},
   };

@@ -115,7 +115,8 @@ int RunSampler(FILE* in, FILE* out, platform::LibraryLoader& loader) {
   fputs(kAskDescription, out);
   std::optional<std::string> description =
       TakeTextAnswer(answers, out, answer_reader::kDescriptionCapacity,
-                     {kDescriptionTooLong, kDescriptionHasNul, kDescriptionHasCtrlZ, kNoDescription});
+                     {kDescriptionTooLong, kDescriptionHasNul, kDescriptionHasCtrlZ,
+                      kNoDescription});
   if (!description) return 1;
 
   status = write(source->data(), *number, *type, description->data());
