@@ -6,6 +6,7 @@
 // characters that the ANSI code page lacks.
 #include <windows.h>
 
+#include <algorithm>
 #include <string>
 
 #include "contract/vantorlib.h"
@@ -68,24 +69,13 @@ bool HasValue(HKEY key, const wchar_t* name) {
   return RegQueryValueExW(key, name, nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
 }
 
-// What environment expansion makes of a value, as readers of an expandable
-// one do; empty when it cannot be expanded.
-std::wstring Expanded(const std::wstring& value) {
-  DWORD n = ExpandEnvironmentStringsW(value.c_str(), nullptr, 0);
-  if (n == 0) return std::wstring();
-  std::wstring expanded(n, L'\0');
-  n = ExpandEnvironmentStringsW(value.c_str(), expanded.data(), n);
-  if (n == 0 || n > expanded.size()) return std::wstring();
-  expanded.resize(n - 1);
-  return expanded;
-}
-
 // The message file goes in as the conventional expandable string, unless
-// expanding it would change it (a folder named "%windir%" or the like):
-// event-log readers expand it, and must still find this very file.
+// expansion could change it: a folder named "%windir%" or the like, where
+// a reader that expands the value (event-log readers do, each with its own
+// environment) would look for another file.  Expansion needs two "%".
 LONG SetMessageFile(HKEY key, const std::wstring& message_file) {
-  DWORD type = Expanded(message_file) == message_file ? REG_EXPAND_SZ : REG_SZ;
-  return RegSetValueExW(key, kEventMessageFile, 0, type,
+  bool expandable = std::count(message_file.begin(), message_file.end(), L'%') < 2;
+  return RegSetValueExW(key, kEventMessageFile, 0, expandable ? REG_EXPAND_SZ : REG_SZ,
                         reinterpret_cast<const BYTE*>(message_file.c_str()),
                         static_cast<DWORD>((message_file.size() + 1) * sizeof(wchar_t)));
 }

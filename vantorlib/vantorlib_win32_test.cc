@@ -357,8 +357,9 @@ TEST_F(DllTest, RegistrationThatDiesHalfWayIsMendedByTheNext) {
   }
 }
 
-// Event-log readers expand the message file's value when it is expandable.
-// Whatever the DLL's folder is called, what they get is the DLL's path.
+// Event-log readers expand the message file's value when it is expandable,
+// each in its own environment.  Whatever the DLL's folder is called, what
+// they get is the DLL's path.
 TEST_F(DllTest, MessageFileReadsAsTheDllsPathOnceExpanded) {
   wchar_t temp[MAX_PATH + 1];
   ASSERT_NE(GetTempPathW(MAX_PATH + 1, temp), 0u);
@@ -366,9 +367,10 @@ TEST_F(DllTest, MessageFileReadsAsTheDllsPathOnceExpanded) {
     const wchar_t* folder;
     DWORD type;
   } cases[] = {
-      {L"tools%windir%", REG_SZ},                 // expansion would name another folder
-      {L"tools%NoSuchVariable%", REG_EXPAND_SZ},  // expansion changes nothing
-      {L"50% off", REG_EXPAND_SZ},
+      {L"tools%windir%", REG_SZ},          // expansion would name another folder
+      {L"tools%VantorUnset%", REG_SZ},     // and would where a reader has the variable
+      {L"50% off", REG_EXPAND_SZ},         // no expansion can change it
+      {L"plain", REG_EXPAND_SZ},
   };
   for (const auto& c : cases) {
     std::wstring folder =
@@ -391,6 +393,8 @@ TEST_F(DllTest, MessageFileReadsAsTheDllsPathOnceExpanded) {
       EXPECT_EQ(file.type, c.type);
       std::wstring stored(reinterpret_cast<const wchar_t*>(file.data.data()));
       std::wstring read = stored;
+      // A reader whose environment has a variable that this process lacks.
+      SetEnvironmentVariableW(L"VantorUnset", L"elsewhere");
       if (file.type == REG_EXPAND_SZ) {
         std::wstring expanded(32768, L'\0');
         DWORD n = ExpandEnvironmentStringsW(stored.c_str(), expanded.data(),
@@ -398,6 +402,7 @@ TEST_F(DllTest, MessageFileReadsAsTheDllsPathOnceExpanded) {
         ASSERT_GT(n, 0u);
         read = expanded.c_str();
       }
+      SetEnvironmentVariableW(L"VantorUnset", nullptr);
       EXPECT_EQ(Bytes(read), Bytes(copy));
     }
     FreeLibrary(module);
