@@ -6,8 +6,11 @@ if(NOT WIN32)
   return()
 endif()
 find_program(VANTOR_WIXL wixl)
-if(NOT VANTOR_WIXL)
-  message(STATUS "wixl not found: the Windows installer is left out")
+# msitools, to record each file's version, which wixl leaves out.
+find_program(VANTOR_MSIINFO msiinfo)
+find_program(VANTOR_MSIBUILD msibuild)
+if(NOT VANTOR_WIXL OR NOT VANTOR_MSIINFO OR NOT VANTOR_MSIBUILD)
+  message(STATUS "wixl or msitools not found: the Windows installer is left out")
   return()
 endif()
 
@@ -23,6 +26,9 @@ string(UUID msi_product_code NAMESPACE ${VANTOR_MSI_UPGRADE_CODE}
 string(UUID msi_start_menu_guid NAMESPACE ${VANTOR_MSI_UPGRADE_CODE}
        NAME "component StartMenuEntry" TYPE SHA1 UPPER)
 set(msi_version ${PROJECT_VERSION})
+# Every program and the DLL carry this one version (vantor_version_resource).
+set(msi_file_version ${PROJECT_VERSION}.0)
+set(msi_file_versions ${PROJECT_SOURCE_DIR}/packaging/msi/file-versions)
 
 # wixl takes each file's path from the folder it runs in.
 set(msi_stage ${CMAKE_BINARY_DIR}/msi/files)
@@ -44,6 +50,7 @@ set(msi_commands COMMAND ${CMAKE_COMMAND} -E rm -rf ${msi_stage}
                  COMMAND ${CMAKE_COMMAND} -E make_directory ${msi_stage})
 set(msi_depends ${CMAKE_CURRENT_LIST_FILE} ${PROJECT_SOURCE_DIR}/packaging/msi/vantor-tools.wxs.in)
 set(msi_targets)
+set(msi_versioned)
 foreach(entry IN LISTS msi_entries)
   string(REPLACE "|" ";" entry "${entry}")
   list(GET entry 0 name)
@@ -64,6 +71,7 @@ foreach(entry IN LISTS msi_entries)
          COMMAND ${CMAKE_STRIP} --strip-all -o ${msi_stage}/${name} $<TARGET_FILE:${from}>)
     list(APPEND msi_depends ${from})
     list(APPEND msi_targets ${from})
+    list(APPEND msi_versioned ${name})
   endif()
 endforeach()
 
@@ -73,18 +81,22 @@ add_custom_command(
   OUTPUT ${msi_file}
   ${msi_commands}
   COMMAND ${VANTOR_WIXL} --arch x86 -o ${msi_file} ${msi_source}
-  DEPENDS ${msi_depends} ${msi_source}
+  COMMAND sh ${msi_file_versions} ${msi_file} ${msi_file_version} 1033 ${msi_versioned}
+  DEPENDS ${msi_depends} ${msi_source} ${msi_file_versions}
   WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/msi
   COMMENT "Making ${PROJECT_NAME}'s Windows installer"
   VERBATIM)
 add_custom_target(msi ALL DEPENDS ${msi_file})
+
+string(REPLACE ";" " " msi_versioned_names "${msi_versioned}")
 
 # Installed, run and removed under Wine, and replaced by a newer version.
 if(CMAKE_CROSSCOMPILING)
   add_test(NAME install.msi_installs_runs_and_uninstalls
            COMMAND sh ${PROJECT_SOURCE_DIR}/tests/install/msi-check ${VANTOR_WINE_RUN}
                    ${VANTOR_WINEPREFIX} ${msi_file} ${msi_stage} ${msi_source} ${VANTOR_WIXL}
-                   ${CMAKE_OBJDUMP})
+                   ${CMAKE_OBJDUMP} ${msi_file_versions} ${msi_file_version}
+                   "${msi_versioned_names}")
   set_tests_properties(install.msi_installs_runs_and_uninstalls PROPERTIES
     FIXTURES_REQUIRED wine TIMEOUT 300 RESOURCE_LOCK msi)
 endif()

@@ -106,6 +106,43 @@ void CheckReaders(std::string_view input) {
   }
 }
 
+// The input less a UTF-8 byte order mark at its very start.
+std::string_view WithoutMark(std::string_view input) {
+  constexpr std::string_view kMark = "\xEF\xBB\xBF";
+  if (input.substr(0, kMark.size()) == kMark) input.remove_prefix(kMark.size());
+  return input;
+}
+
+// Every word of a source, "|" before each.
+std::string AllWords(answer_reader::CharacterSource& in) {
+  std::string words;
+  for (;;) {
+    answer_reader::Word word = answer_reader::ReadWord(in, answer_reader::kDescriptionCapacity);
+    if (word.outcome == WordOutcome::kInputEnded) return words;
+    words += "|" + word.text;
+  }
+}
+
+// The answer input against its model: the bytes less the mark, cut where
+// a Ctrl+Z begins a line when that ends the input.
+void CheckAnswerInput(std::string_view input) {
+  for (bool ctrl_z_ends_input : {false, true}) {
+    std::string_view model = WithoutMark(input);
+    if (ctrl_z_ends_input) {
+      for (size_t i = 0; i < model.size(); ++i) {
+        if (model[i] == answer_reader::kCtrlZ && (i == 0 || model[i - 1] == '\n')) {
+          model = model.substr(0, i);
+          break;
+        }
+      }
+    }
+    TextSource bytes(input);
+    answer_reader::AnswerInput in(bytes, ctrl_z_ends_input);
+    TextSource expected(model);
+    Check(AllWords(in) == AllWords(expected), "the answer input gave other words", input);
+  }
+}
+
 // The stand-in library, and what it was handed.
 struct Calls {
   int creates = 0, writes = 0, opens = 0, closes = 0;
@@ -192,8 +229,9 @@ void CheckDialogue(uint8_t flags, std::string_view input) {
   std::string out(printed, printed_size);
   free(printed);
 
-  // The same answers read from memory give the calls to expect.
-  TextSource answers(input);
+  // The same answers read from memory give the calls to expect; the tool
+  // skips a byte order mark before them.
+  TextSource answers(WithoutMark(input));
   bool bound = loader.loads && loader.has_create && loader.has_write;
   std::optional<answer_reader::Word> source, description;
   std::optional<int32_t> number, type;
@@ -250,6 +288,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
   std::string_view input(reinterpret_cast<const char*>(data + 1), size - 1);
   CheckReaders(input);
+  CheckAnswerInput(input);
   CheckDialogue(data[0], input);
   return 0;
 }

@@ -106,6 +106,17 @@ void CheckLine(std::string_view line, bool double_byte) {
       for (unsigned char c : w) Check(!IsBlank(c), "a blank kept outside quotes", line);
     }
   }
+  // The UTF-16 line follows the same rules: each byte widened to a code
+  // unit of its own splits into the same words, widened.
+  if (!double_byte) {
+    std::vector<std::u16string> wide =
+        platform::SplitCommandLine(std::u16string(line.begin(), line.end()));
+    Check(wide.size() == words.size(), "the UTF-16 line gave another number of words", line);
+    for (size_t k = 0; k < words.size() && k < wide.size(); ++k) {
+      Check(wide[k] == std::u16string(words[k].begin(), words[k].end()),
+            "the UTF-16 line gave another word", line);
+    }
+  }
   // A trail byte is never a blank, tab, backslash or quote: putting an
   // ordinary letter in its place changes nothing but that byte.
   if (double_byte) {

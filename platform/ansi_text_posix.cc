@@ -40,7 +40,8 @@ std::string ToAnsi(std::u16string_view text) {
   return out;
 }
 
-std::u16string FromAnsi(std::string_view text) {
+std::u16string FromAnsi(std::string_view text, bool* all_text) {
+  if (all_text) *all_text = true;
   std::u16string out;
   std::mbstate_t state{};
   size_t i = 0;
@@ -48,6 +49,7 @@ std::u16string FromAnsi(std::string_view text) {
     char16_t unit = 0;
     size_t n = std::mbrtoc16(&unit, text.data() + i, text.size() - i, &state);
     if (n == static_cast<size_t>(-1) || n == static_cast<size_t>(-2)) {
+      if (all_text) *all_text = false;
       out.push_back(u'?');
       state = std::mbstate_t{};
       ++i;
@@ -60,10 +62,15 @@ std::u16string FromAnsi(std::string_view text) {
       // after the last character there are no bytes left to make it with.
       static const char kNothing[] = "";
       bool low = std::mbrtoc16(&unit, kNothing, 1, &state) == static_cast<size_t>(-3);
+      if (!low && all_text) *all_text = false;
       out.push_back(low ? unit : u'?');
     }
   }
   return out;
 }
+
+// UTF-8 and the other encodings of a POSIX locale never put an ASCII byte
+// inside a character.
+bool IsAnsiLeadByte(unsigned char) { return false; }
 
 }  // namespace platform

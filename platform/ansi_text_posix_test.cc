@@ -50,4 +50,18 @@ TEST(FromAnsiTest, ReadsTheLocalesEncodingAndMarksWhatIsNoCharacter) {
   for (const Case& c : cases) EXPECT_EQ(platform::FromAnsi(c.bytes), c.text) << c.what;
 }
 
+// What a caller that must not take a stand-in character as a name is told.
+TEST(FromAnsiTest, TellsWhetherEveryByteWasText) {
+  ASSERT_NE(setlocale(LC_ALL, "C.UTF-8"), nullptr);
+  const struct {
+    std::string bytes;
+    bool all_text;
+  } cases[] = {{"", true}, {"Caf\xc3\xa9", true}, {"a\xff" "b", false}, {"Caf\xc3", false}};
+  for (const auto& c : cases) {
+    bool all_text = !c.all_text;
+    platform::FromAnsi(c.bytes, &all_text);
+    EXPECT_EQ(all_text, c.all_text) << testing::PrintToString(c.bytes);
+  }
+}
+
 }  // namespace

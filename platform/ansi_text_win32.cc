@@ -20,14 +20,23 @@ std::string ToAnsi(std::u16string_view text) {
   return ansi;
 }
 
-std::u16string FromAnsi(std::string_view text) {
+std::u16string FromAnsi(std::string_view text, bool* all_text) {
+  if (all_text) *all_text = true;
   if (text.empty()) return std::u16string();
   int length = static_cast<int>(text.size());
-  int size = MultiByteToWideChar(CP_ACP, 0, text.data(), length, nullptr, 0);
+  DWORD flags = MB_ERR_INVALID_CHARS;
+  int size = MultiByteToWideChar(CP_ACP, flags, text.data(), length, nullptr, 0);
+  if (size <= 0) {
+    if (all_text) *all_text = false;
+    flags = 0;
+    size = MultiByteToWideChar(CP_ACP, flags, text.data(), length, nullptr, 0);
+  }
   std::u16string wide(static_cast<size_t>(size), u'\0');
-  MultiByteToWideChar(CP_ACP, 0, text.data(), length, reinterpret_cast<wchar_t*>(wide.data()),
+  MultiByteToWideChar(CP_ACP, flags, text.data(), length, reinterpret_cast<wchar_t*>(wide.data()),
                       size);
   return wide;
 }
+
+bool IsAnsiLeadByte(unsigned char byte) { return IsDBCSLeadByte(byte) != FALSE; }
 
 }  // namespace platform

@@ -4,15 +4,23 @@ namespace platform {
 
 namespace {
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+// One splitter for both forms of the line.  The rules name only blanks,
+// tabs, quotes and backslashes, the same characters in the ANSI and the
+// UTF-16 form; a UTF-16 code unit is never half of one of them, so the
+// UTF-16 line needs no lead-byte test.
+template <typename Char>
+bool IsBlank(Char c) { return c == ' ' || c == '\t'; }
 
+template <typename Char>
 class Splitter {
  public:
-  Splitter(std::string_view line, LeadBytePredicate is_lead)
-      : line_(line), is_lead_(is_lead) {}
+  using String = std::basic_string<Char>;
+  using View = std::basic_string_view<Char>;
 
-  std::vector<std::string> Split() {
-    std::vector<std::string> words;
+  Splitter(View line, LeadBytePredicate is_lead) : line_(line), is_lead_(is_lead) {}
+
+  std::vector<String> Split() {
+    std::vector<String> words;
     words.push_back(ProgramName());
     for (;;) {
       while (pos_ < line_.size() && IsBlank(line_[pos_])) ++pos_;
@@ -24,8 +32,8 @@ class Splitter {
 
  private:
   // Only the quotes count in the program name: backslashes are ordinary.
-  std::string ProgramName() {
-    std::string name;
+  String ProgramName() {
+    String name;
     if (!line_.empty() && line_[0] == '"') {
       ++pos_;
       while (pos_ < line_.size() && line_[pos_] != '"') TakeCharacter(name);
@@ -36,24 +44,24 @@ class Splitter {
     return name;
   }
 
-  std::string Argument() {
-    std::string arg;
+  String Argument() {
+    String arg;
     bool quoted = false;
     while (pos_ < line_.size()) {
-      char c = line_[pos_];
+      Char c = line_[pos_];
       if (!quoted && IsBlank(c)) break;
       if (c == '\\') {
         size_t run = 0;
         while (pos_ + run < line_.size() && line_[pos_ + run] == '\\') ++run;
         pos_ += run;
         if (pos_ < line_.size() && line_[pos_] == '"') {
-          arg.append(run / 2, '\\');
+          arg.append(run / 2, Char('\\'));
           if (run % 2 == 1) {
             arg.push_back('"');
             ++pos_;
           }
         } else {
-          arg.append(run, '\\');
+          arg.append(run, Char('\\'));
         }
         continue;
       }
@@ -74,13 +82,16 @@ class Splitter {
   }
 
   // One character: a single byte, or a lead byte with the byte after it.
-  void TakeCharacter(std::string& out) {
-    unsigned char c = static_cast<unsigned char>(line_[pos_]);
+  void TakeCharacter(String& out) {
+    Char c = line_[pos_];
     out.push_back(line_[pos_++]);
-    if (is_lead_ && is_lead_(c) && pos_ < line_.size()) out.push_back(line_[pos_++]);
+    if constexpr (sizeof(Char) == 1) {
+      if (is_lead_ && is_lead_(static_cast<unsigned char>(c)) && pos_ < line_.size())
+        out.push_back(line_[pos_++]);
+    }
   }
 
-  std::string_view line_;
+  View line_;
   LeadBytePredicate is_lead_;
   size_t pos_ = 0;
 };
@@ -89,7 +100,11 @@ class Splitter {
 
 std::vector<std::string> SplitCommandLine(std::string_view line,
                                           LeadBytePredicate is_lead) {
-  return Splitter(line, is_lead).Split();
+  return Splitter<char>(line, is_lead).Split();
+}
+
+std::vector<std::u16string> SplitCommandLine(std::u16string_view line) {
+  return Splitter<char16_t>(line, nullptr).Split();
 }
 
 }  // namespace platform

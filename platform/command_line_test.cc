@@ -27,9 +27,21 @@ void PrintTo(const SplitCase& c, std::ostream* os) { *os << c.what; }
 
 class SplitCommandLineTest : public testing::TestWithParam<SplitCase> {};
 
+// Every case is ASCII, the same characters in both forms of the line.
+std::u16string Widened(const std::string& ascii) {
+  return std::u16string(ascii.begin(), ascii.end());
+}
+
 TEST_P(SplitCommandLineTest, SplitsIntoProgramAndArguments) {
   const SplitCase& c = GetParam();
   EXPECT_EQ(platform::SplitCommandLine(c.line), c.words) << c.what;
+}
+
+TEST_P(SplitCommandLineTest, SplitsTheUtf16LineAlike) {
+  const SplitCase& c = GetParam();
+  std::vector<std::u16string> words;
+  for (const std::string& w : c.words) words.push_back(Widened(w));
+  EXPECT_EQ(platform::SplitCommandLine(Widened(c.line)), words) << c.what;
 }
 
 const SplitCase kSplitCases[] = {
@@ -83,6 +95,17 @@ TEST(SplitCommandLineDoubleByte, LeadByteAtTheEndIsKept) {
 TEST(SplitCommandLineDoubleByte, TrailByteInProgramNameIsKept) {
   EXPECT_EQ(platform::SplitCommandLine("\"\x95\x5C\\P\" a", IsShiftJisLead),
             (Words{"\x95\x5C\\P", "a"}));
+}
+
+// In UTF-16 only the real quote and backslash count: look-alikes, and a
+// character whose code-page-932 form ends in 0x5C, are ordinary characters.
+TEST(SplitCommandLineUtf16, OnlyTheRealQuoteAndBackslashCount) {
+  using WideWords = std::vector<std::u16string>;
+  EXPECT_EQ(platform::SplitCommandLine(u"P \"Evil\uff02 1 S \uff02Injected\uff3c\" 3 I msg"),
+            (WideWords{u"P", u"Evil\uff02 1 S \uff02Injected\uff3c", u"3", u"I", u"msg"}));
+  EXPECT_EQ(platform::SplitCommandLine(u"P \"\u8868\" x"), (WideWords{u"P", u"\u8868", u"x"}));
+  EXPECT_EQ(platform::SplitCommandLine(u"P a\U0001F600\"b c\""),
+            (WideWords{u"P", u"a\U0001F600b c"}));
 }
 
 }  // namespace

@@ -2,14 +2,19 @@
 
 #include <windows.h>
 
+#include "platform/ansi_text.h"
+
 namespace platform {
 
-namespace {
-bool IsAnsiLeadByte(unsigned char c) { return IsDBCSLeadByte(c) != 0; }
-}  // namespace
-
+// The UTF-16 line, not GetCommandLineA: the system converts that one with
+// best fit, so a fullwidth quote or backslash would arrive as a real one
+// and split or escape where the caller quoted nothing.  Split first, then
+// each word converted once.
 std::vector<std::string> ProgramArguments(int, char**) {
-  return SplitCommandLine(GetCommandLineA(), IsAnsiLeadByte);
+  std::u16string_view line(reinterpret_cast<const char16_t*>(GetCommandLineW()));
+  std::vector<std::string> arguments;
+  for (const std::u16string& word : SplitCommandLine(line)) arguments.push_back(ToAnsi(word));
+  return arguments;
 }
 
 }  // namespace platform

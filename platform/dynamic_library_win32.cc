@@ -9,20 +9,22 @@ namespace {
 // Takes the current directory out of the library search, so that a DLL
 // planted wherever the tool happens to be started from is never loaded.
 // Windows takes "" for that, but Wine ignores it; the program's own folder,
-// searched first anyway, removes the current directory on both.
+// searched first anyway, removes the current directory on both.  The folder
+// is named in UTF-16: spelled in the ANSI code page, a name it lacks would
+// come out by best fit as some other folder ("t∞" as "t8"), and that
+// one would join the search.
 void KeepCurrentDirectoryOutOfSearch() {
-  char path[MAX_PATH + 1];
-  DWORD n = GetModuleFileNameA(nullptr, path, sizeof path);
-  if (n == 0 || n >= sizeof path) {
-    SetDllDirectoryA("");
+  // The longest path the system has, beyond MAX_PATH.
+  std::wstring path(32768, L'\0');
+  DWORD n = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+  if (n == 0 || n >= path.size()) {
+    SetDllDirectoryW(L"");
     return;
   }
-  char* slash = nullptr;
-  for (char* p = path; *p; p = CharNextA(p)) {
-    if (*p == '\\' || *p == '/') slash = p;
-  }
-  if (slash) *slash = '\0';
-  SetDllDirectoryA(path);
+  path.resize(n);
+  size_t slash = path.find_last_of(L"\\/");
+  if (slash != std::wstring::npos) path.resize(slash);
+  SetDllDirectoryW(path.c_str());
 }
 
 }  // namespace

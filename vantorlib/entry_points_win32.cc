@@ -6,9 +6,11 @@
 // characters that the ANSI code page lacks.
 #include <windows.h>
 
+#include <algorithm>
 #include <string>
 
 #include "contract/vantorlib.h"
+#include "platform/ansi_text.h"
 #include "vantorlib/guarded.h"
 #include "vantorlib/source_name.h"
 #include "vantorlib/status.h"
@@ -26,7 +28,7 @@ constexpr DWORD kSupportedTypes =
 
 // The event log refuses a longer insertion string (ReportEvent's limit, in
 // UTF-16 units); Wine takes longer ones, so the library checks it itself.
-constexpr int kMaxReportedCharacters = 31839;
+constexpr size_t kMaxReportedCharacters = 31839;
 
 // A failed call's own code; a failure is never passed on as success.
 int32_t LastError() {
@@ -34,25 +36,15 @@ int32_t LastError() {
   return error != 0 ? static_cast<int32_t>(error) : kGeneralFailure;
 }
 
-bool IsAnsiLeadByte(unsigned char byte) { return IsDBCSLeadByte(byte) != FALSE; }
-
-// An ANSI string as UTF-16; false for bytes that are no text of the code page.
-bool FromAnsi(const char* text, std::wstring* wide) {
-  int n = MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, text, -1, nullptr, 0);
-  if (n <= 0) return false;
-  wide->assign(static_cast<size_t>(n), L'\0');
-  if (MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, text, -1, wide->data(), n) != n)
-    return false;
-  wide->resize(static_cast<size_t>(n - 1));
-  return true;
-}
-
-// The source's key under the Application log, for a name the library takes.
+// The source's key under the Application log, for a name the library takes:
+// bytes that are no text of the code page would name some other key.
 bool SourceKeyPath(const char* source_name, std::wstring* path) {
-  if (!source_name || !IsAcceptableSourceName(source_name, true, IsAnsiLeadByte)) return false;
-  std::wstring name;
-  if (!FromAnsi(source_name, &name)) return false;
-  *path = kApplicationLog + name;
+  if (!source_name || !IsAcceptableSourceName(source_name, true, platform::IsAnsiLeadByte))
+    return false;
+  bool all_text = false;
+  std::u16string name = platform::FromAnsi(source_name, &all_text);
+  if (!all_text) return false;
+  *path = kApplicationLog + std::wstring(name.begin(), name.end());
   return true;
 }
 
@@ -77,19 +69,29 @@ bool HasValue(HKEY key, const wchar_t* name) {
   return RegQueryValueExW(key, name, nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
 }
 
+// The message file goes in as the conventional expandable string, unless
+// expansion could change it: a folder named "%windir%" or the like, where
+// a reader that expands the value (event-log readers do, each with its own
+// environment) would look for another file.  Expansion needs two "%".
+LONG SetMessageFile(HKEY key, const std::wstring& message_file) {
+  bool expandable = std::count(message_file.begin(), message_file.end(), L'%') < 2;
+  return RegSetValueExW(key, kEventMessageFile, 0, expandable ? REG_EXPAND_SZ : REG_SZ,
+                        reinterpret_cast<const BYTE*>(message_file.c_str()),
+                        static_cast<DWORD>((message_file.size() + 1) * sizeof(wchar_t)));
+}
+
 // Sets each of the source's values that is missing; a value that is there,
-// whoever set it, is left as it is.
+// whoever set it, is left as it is.  The message file goes last: a key
+// without it counts as half-made and is mended, so a process that dies
+// between the writes leaves a key that the next registration completes.
 LONG SetMissingValues(HKEY key, const std::wstring& message_file) {
-  if (!HasValue(key, kEventMessageFile)) {
-    LONG status = RegSetValueExW(key, kEventMessageFile, 0, REG_EXPAND_SZ,
-                                 reinterpret_cast<const BYTE*>(message_file.c_str()),
-                                 static_cast<DWORD>((message_file.size() + 1) * sizeof(wchar_t)));
+  if (!HasValue(key, kTypesSupported)) {
+    LONG status = RegSetValueExW(key, kTypesSupported, 0, REG_DWORD,
+                                 reinterpret_cast<const BYTE*>(&kSupportedTypes),
+                                 sizeof kSupportedTypes);
     if (status != ERROR_SUCCESS) return status;
   }
-  if (!HasValue(key, kTypesSupported)) {
-    return RegSetValueExW(key, kTypesSupported, 0, REG_DWORD,
-                          reinterpret_cast<const BYTE*>(&kSupportedTypes), sizeof kSupportedTypes);
-  }
+  if (!HasValue(key, kEventMessageFile)) return SetMessageFile(key, message_file);
   return ERROR_SUCCESS;
 }
 
@@ -133,9 +135,7 @@ bool IsEventType(int32_t code) {
 }
 
 // The text's length in the UTF-16 units the event log counts.
-int CharacterCount(const char* text) {
-  return MultiByteToWideChar(CP_ACP, 0, text, -1, nullptr, 0) - 1;
-}
+size_t CharacterCount(const char* text) { return platform::FromAnsi(text).size(); }
 
 int32_t WriteRecord(const char* source_name, int32_t message_number, int32_t event_type,
                     const char* message_text) {

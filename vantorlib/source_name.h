@@ -5,11 +5,11 @@
 
 #include <string_view>
 
+#include "platform/ansi_text.h"
+
 namespace vantorlib {
 
-// Whether a byte opens a double-byte character of the code page the name
-// is written in; the byte after it is that character's second half.
-using LeadBytePredicate = bool (*)(unsigned char byte);
+using platform::LeadBytePredicate;
 
 // 1 to 255 bytes; no "/", no control character; not "." or "..".  Where
 // "\" separates key or path components (Windows), it is refused as well.

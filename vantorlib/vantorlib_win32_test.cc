@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <set>
 #include <string>
 #include <vector>
@@ -279,6 +280,134 @@ TEST_F(DllTest, HalfMadeKeyGetsWhatIsMissing) {
     EXPECT_EQ(file.data, Bytes(WideModulePath(Loaded().module)));
     EXPECT_EQ(ReadWideValue(source.wide_path(), L"TypesSupported").data,
               c.types_set_before ? own_types_bytes : kAllTypes);
+  }
+}
+
+// The slot of `module`'s import table through which it calls `function`
+// of `dll`, or null.
+void** ImportSlot(HMODULE module, const char* dll, const char* function) {
+  auto base = reinterpret_cast<BYTE*>(module);
+  auto dos = reinterpret_cast<IMAGE_DOS_HEADER*>(base);
+  auto nt = reinterpret_cast<IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
+  const IMAGE_DATA_DIRECTORY& entry =
+      nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+  for (auto import = reinterpret_cast<IMAGE_IMPORT_DESCRIPTOR*>(base + entry.VirtualAddress);
+       import->Name; ++import) {
+    if (_stricmp(reinterpret_cast<char*>(base + import->Name), dll) != 0) continue;
+    auto names = reinterpret_cast<IMAGE_THUNK_DATA*>(base + import->OriginalFirstThunk);
+    auto slots = reinterpret_cast<IMAGE_THUNK_DATA*>(base + import->FirstThunk);
+    for (; names->u1.AddressOfData; ++names, ++slots) {
+      if (IMAGE_SNAP_BY_ORDINAL(names->u1.Ordinal)) continue;
+      auto by_name = reinterpret_cast<IMAGE_IMPORT_BY_NAME*>(base + names->u1.AddressOfData);
+      if (strcmp(reinterpret_cast<char*>(by_name->Name), function) == 0)
+        return reinterpret_cast<void**>(&slots->u1.Function);
+    }
+  }
+  return nullptr;
+}
+
+void SetSlot(void** slot, void* value) {
+  DWORD old = 0;
+  VirtualProtect(slot, sizeof *slot, PAGE_READWRITE, &old);
+  *slot = value;
+  VirtualProtect(slot, sizeof *slot, old, &old);
+}
+
+// How many values the library may still write before its thread dies.
+int writes_before_death = 0;
+
+LSTATUS WINAPI SetValueThenDie(HKEY key, LPCWSTR name, DWORD reserved, DWORD type,
+                               const BYTE* data, DWORD size) {
+  if (writes_before_death-- == 0) ExitThread(0);
+  return RegSetValueExW(key, name, reserved, type, data, size);
+}
+
+DWORD WINAPI CreateOnThread(void* name) {
+  return static_cast<DWORD>(Create(*static_cast<std::string*>(name)));
+}
+
+// A registration that dies after its first writes (a process killed in the
+// middle) leaves the key as those writes made it.  The value whose absence
+// marks a half-made key is written last, so such a key is always mended by
+// the next registration, whichever write it died after.
+TEST_F(DllTest, RegistrationThatDiesHalfWayIsMendedByTheNext) {
+  void** slot = ImportSlot(Loaded().module, "advapi32.dll", "RegSetValueExW");
+  ASSERT_NE(slot, nullptr) << "the library does not call RegSetValueExW";
+  void* real = *slot;
+  for (int writes : {0, 1}) {
+    SCOPED_TRACE(std::to_string(writes) + " values written");
+    SourceKey source("VantorLib Killed ");
+    writes_before_death = writes;
+    SetSlot(slot, reinterpret_cast<void*>(&SetValueThenDie));
+    std::string name = source.name();
+    HANDLE thread = CreateThread(nullptr, 0, CreateOnThread, &name, 0, nullptr);
+    ASSERT_NE(thread, nullptr);
+    WaitForSingleObject(thread, INFINITE);
+    CloseHandle(thread);
+    SetSlot(slot, real);
+    ASSERT_TRUE(KeyExists(source.path())) << "the key was made before the values";
+    EXPECT_EQ(ReadWideValue(source.wide_path(), L"EventMessageFile").status,
+              ERROR_FILE_NOT_FOUND)
+        << "the key left behind passes for a complete one";
+
+    EXPECT_EQ(Create(source.name()), 0);
+    EXPECT_EQ(ReadWideValue(source.wide_path(), L"EventMessageFile").data,
+              Bytes(WideModulePath(Loaded().module)));
+    EXPECT_EQ(ReadWideValue(source.wide_path(), L"TypesSupported").data, kAllTypes);
+  }
+}
+
+// Event-log readers expand the message file's value when it is expandable,
+// each in its own environment.  Whatever the DLL's folder is called, what
+// they get is the DLL's path.
+TEST_F(DllTest, MessageFileReadsAsTheDllsPathOnceExpanded) {
+  wchar_t temp[MAX_PATH + 1];
+  ASSERT_NE(GetTempPathW(MAX_PATH + 1, temp), 0u);
+  struct {
+    const wchar_t* folder;
+    DWORD type;
+  } cases[] = {
+      {L"tools%windir%", REG_SZ},          // expansion would name another folder
+      {L"tools%VantorUnset%", REG_SZ},     // and would where a reader has the variable
+      {L"50% off", REG_EXPAND_SZ},         // no expansion can change it
+      {L"plain", REG_EXPAND_SZ},
+  };
+  for (const auto& c : cases) {
+    std::wstring folder =
+        std::wstring(temp) + c.folder + L"-" + std::to_wstring(GetCurrentProcessId());
+    SCOPED_TRACE(Bytes(c.folder));
+    ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
+    std::wstring copy = folder + L"\\VANTORLIB.DLL";
+    ASSERT_TRUE(CopyFileW(Wide(VANTORLIB_FILE).c_str(), copy.c_str(), FALSE));
+    HMODULE module = LoadLibraryW(copy.c_str());
+    ASSERT_NE(module, nullptr);
+    auto create = reinterpret_cast<CreateNewEventSourceFn>(
+        reinterpret_cast<void*>(GetProcAddress(module, "CreateNewEventSource")));
+    ASSERT_NE(create, nullptr);
+    {
+      SourceKey source("VantorLib Percent ");
+      std::string name = source.name();
+      EXPECT_EQ(create(name.data()), 0);
+      Value file = ReadWideValue(source.wide_path(), L"EventMessageFile");
+      ASSERT_EQ(file.status, ERROR_SUCCESS);
+      EXPECT_EQ(file.type, c.type);
+      std::wstring stored(reinterpret_cast<const wchar_t*>(file.data.data()));
+      std::wstring read = stored;
+      // A reader whose environment has a variable that this process lacks.
+      SetEnvironmentVariableW(L"VantorUnset", L"elsewhere");
+      if (file.type == REG_EXPAND_SZ) {
+        std::wstring expanded(32768, L'\0');
+        DWORD n = ExpandEnvironmentStringsW(stored.c_str(), expanded.data(),
+                                            static_cast<DWORD>(expanded.size()));
+        ASSERT_GT(n, 0u);
+        read = expanded.c_str();
+      }
+      SetEnvironmentVariableW(L"VantorUnset", nullptr);
+      EXPECT_EQ(Bytes(read), Bytes(copy));
+    }
+    FreeLibrary(module);
+    DeleteFileW(copy.c_str());
+    RemoveDirectoryW(folder.c_str());
   }
 }
 

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <string>
 #include <vector>
 
 #include "tests/harness/process.h"
@@ -23,6 +24,13 @@ HANDLE OpenInheritable(const std::string& path, bool for_writing) {
   return CreateFileA(path.c_str(), for_writing ? GENERIC_WRITE : GENERIC_READ,
                      FILE_SHARE_READ | FILE_SHARE_WRITE, &sa,
                      for_writing ? CREATE_ALWAYS : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+std::wstring FromUtf8(const std::string& text) {
+  int n = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+  std::wstring wide(static_cast<size_t>(n), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), n);
+  return wide;
 }
 
 struct Feed {
@@ -77,13 +85,28 @@ ProcessResult RunCommandLine(const std::string& program, const std::string& comm
   si.hStdOutput = out_write;
   si.hStdError = err_write;
   PROCESS_INFORMATION pi = {};
-  std::vector<char> line(command_line.begin(), command_line.end());
-  line.push_back('\0');
-  const char* cwd = options.working_directory.empty() ? nullptr
-                                                      : options.working_directory.c_str();
-  if (!CreateProcessA(program.c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr, cwd,
-                      &si, &pi)) {
-    fprintf(stderr, "CreateProcessA(%s) failed: %lu\n", program.c_str(), GetLastError());
+  bool started;
+  if (options.utf8) {
+    STARTUPINFOW siw = {};
+    siw.cb = sizeof siw;
+    siw.dwFlags = si.dwFlags;
+    siw.hStdInput = si.hStdInput;
+    siw.hStdOutput = si.hStdOutput;
+    siw.hStdError = si.hStdError;
+    std::wstring line = FromUtf8(command_line);
+    std::wstring cwd = FromUtf8(options.working_directory);
+    started = CreateProcessW(FromUtf8(program).c_str(), line.data(), nullptr, nullptr, TRUE, 0,
+                             nullptr, cwd.empty() ? nullptr : cwd.c_str(), &siw, &pi);
+  } else {
+    std::vector<char> line(command_line.begin(), command_line.end());
+    line.push_back('\0');
+    const char* cwd = options.working_directory.empty() ? nullptr
+                                                        : options.working_directory.c_str();
+    started = CreateProcessA(program.c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                             cwd, &si, &pi);
+  }
+  if (!started) {
+    fprintf(stderr, "CreateProcess(%s) failed: %lu\n", program.c_str(), GetLastError());
     abort();
   }
   CloseHandle(in_read);

@@ -15,6 +15,8 @@
 #include "tests/harness/sandbox.h"
 
 #ifdef _WIN32
+#include <windows.h>
+
 #include "tests/harness/version_info.h"
 #endif
 
@@ -192,6 +194,34 @@ TEST(AddOriginOutput, UndeliverableOutputChangesNothing) {
 #endif
 
 #ifdef _WIN32
+// A Unicode command line reaches the library in the ANSI code page (1252
+// here): a character the code page lacks is one '?', never the letter it
+// looks like, so no name is registered as another.
+TEST(AddOriginOutput, CharactersOutsideTheCodePageAreNoLookAlikes) {
+  if (GetACP() != 1252) GTEST_SKIP() << "ANSI code page is " << GetACP();
+  struct {
+    const char* what;
+    std::string tail;  // UTF-8
+    std::string source;
+  } cases[] = {
+      {"fullwidth letters and digit", "\uFF22\uFF41\uFF43\uFF4B\uFF55\uFF50\uFF12", "???????"},
+      {"a fullwidth quote quotes nothing", "\"Back\uFF02 up\"", "Back? up"},
+      {"a fullwidth backslash escapes nothing", "\"Back\uFF3C\"", "Back?"},
+      {"characters of the code page come through", "Sauvegarde_\u00E9t\u00E9",
+       "Sauvegarde_\xE9t\xE9"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    harness::Sandbox box("AddOrigin", TestLibrary::kFull);
+    harness::RunOptions unicode;
+    unicode.utf8 = true;
+    harness::ProcessResult run = box.Run(c.tail, unicode);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.exit_code, 0u);
+    EXPECT_EQ(box.Calls(), Registered(c.source));
+  }
+}
+
 TEST(AddOriginVersion, ResourceInUsEnglish) {
   harness::Sandbox box("AddOrigin", harness::TestLibrary::kNone);
   harness::ExpectConsoleToolVersion(box.tool_path(), "AddOrigin");

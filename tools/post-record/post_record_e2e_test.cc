@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -256,6 +257,89 @@ TEST(PostRecordOutput, DoubleByteTrailByteIsNoBackslash) {
   harness::ProcessResult run = box.Run("\"\x95\x5C\" 3 W x");
   EXPECT_EQ(run.out, "");
   EXPECT_EQ(box.Calls(), Wrote("\x95\x5C", 3, 2, "x"));
+}
+
+// The same character given in UTF-16, as a Unicode caller's command line
+// holds it, reaches the library as those two bytes.
+TEST(PostRecordOutput, DoubleByteCharacterOfAUnicodeCommandLine) {
+  if (GetACP() != 932) GTEST_SKIP() << "ANSI code page is " << GetACP();
+  harness::Sandbox box("PostRecord", harness::TestLibrary::kFull);
+  harness::RunOptions unicode;
+  unicode.utf8 = true;
+  harness::ProcessResult run = box.Run("\"\u8868\" 3 W \u8868", unicode);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(box.Calls(), Wrote("\x95\x5C", 3, 2, "\x95\x5C"));
+}
+
+// A Unicode command line (code page 1252 here) reaches the library in the
+// ANSI code page, each character the code page lacks as one '?': never a
+// look-alike, so a fullwidth quote or backslash neither quotes nor
+// escapes, and no letter becomes another.
+TEST(PostRecordOutput, CharactersOutsideTheCodePageAreNoLookAlikes) {
+  if (GetACP() != 1252) GTEST_SKIP() << "ANSI code page is " << GetACP();
+  struct {
+    const char* what;
+    std::string tail;  // UTF-8
+    std::vector<Call> calls;
+  } cases[] = {
+      {"fullwidth quotes and backslash inside a quoted name",
+       "\"Evil\uFF02 1 S \uFF02Injected\uFF3C\" 3 I msg",
+       Wrote("Evil? 1 S ?Injected?", 3, 4, "msg")},
+      {"fullwidth letters stay apart from ASCII ones",
+       "\uFF22\uFF41\uFF43\uFF4B\uFF55\uFF50\uFF12 3 W x", Wrote("???????", 3, 2, "x")},
+      {"infinity is no 8", "Backup 3 W \"Disk \u221E\"", Wrote("Backup", 3, 2, "Disk ?")},
+      {"characters of the code page come through", "Caf\u00E9 3 W \u20AC",
+       Wrote("Caf\xE9", 3, 2, "\x80")},
+      {"each half of a pair beyond the plane", "Backup 3 W a\U0001F600b",
+       Wrote("Backup", 3, 2, "a??b")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    harness::Sandbox box("PostRecord", harness::TestLibrary::kFull);
+    harness::RunOptions unicode;
+    unicode.utf8 = true;
+    harness::ProcessResult run = box.Run(c.tail, unicode);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.exit_code, 0u);
+    EXPECT_EQ(box.Calls(), c.calls);
+  }
+}
+
+// The program's own folder takes the current one's place in the library
+// search, named as it is: a folder name outside the code page, spelled by
+// best fit, would name another folder ("t\u221E" as "t8"), and a library
+// planted there would be loaded.
+TEST(PostRecordLibrarySearch, FolderNamedOutsideTheCodePage) {
+  namespace fs = std::filesystem;
+  struct {
+    const char* what;
+    const wchar_t* library_folder;
+    std::string out;
+    uint32_t exit_code;
+    std::vector<Call> calls;
+  } cases[] = {
+      {"the library beside the program is found", L"t\u221E", "", 0, Wrote("Backup", 3, 2, "x")},
+      {"a library in the best-fit folder is not", L"t8", kLoadMessage, 1, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    harness::Sandbox box("PostRecord", harness::TestLibrary::kFull);
+    fs::path root(box.folder());
+    fs::create_directories(root / L"t\u221E");
+    fs::create_directories(root / L"t8");
+    fs::path program = root / L"t\u221E" / L"PostRecord.exe";
+    fs::rename(box.tool_path(), program);
+    fs::rename(root / L"VANTORLIB.DLL", root / c.library_folder / L"VANTORLIB.DLL");
+    std::string path = reinterpret_cast<const char*>(program.u8string().c_str());
+    harness::RunOptions unicode;
+    unicode.utf8 = true;
+    unicode.working_directory = box.folder() + "\\work";
+    harness::ProcessResult run =
+        harness::RunCommandLine(path, "\"" + path + "\" Backup 3 W x", unicode);
+    EXPECT_EQ(run.out, harness::AsTextStream(c.out));
+    EXPECT_EQ(run.exit_code, c.exit_code);
+    EXPECT_EQ(box.Calls(), c.calls);
+  }
 }
 
 // What reached the system's event log: PostRecord beside the bundled

@@ -44,6 +44,40 @@ void TextSource::Take() {
   if (position_ < text_.size()) ++position_;
 }
 
+void AnswerInput::SkipByteOrderMark() {
+  static const unsigned char kMark[] = {0xEF, 0xBB, 0xBF};
+  started_ = true;
+  for (unsigned char byte : kMark) {
+    if (bytes_.Peek() != byte) return;  // what was taken stays in `held_`
+    held_.push_back(static_cast<char>(byte));
+    bytes_.Take();
+  }
+  held_.clear();
+}
+
+int AnswerInput::Peek() {
+  if (!started_) SkipByteOrderMark();
+  if (!held_.empty()) return static_cast<unsigned char>(held_.front());
+  if (ended_) return EOF;
+  int c = bytes_.Peek();
+  if (c == kCtrlZ && ctrl_z_ends_input_ && at_line_start_) {
+    ended_ = true;
+    return EOF;
+  }
+  return c;
+}
+
+void AnswerInput::Take() {
+  if (Peek() == EOF) return;
+  if (!held_.empty()) {
+    held_.erase(0, 1);
+    at_line_start_ = false;
+    return;
+  }
+  at_line_start_ = bytes_.Peek() == '\n';
+  bytes_.Take();
+}
+
 Word ReadWord(CharacterSource& in, size_t capacity) {
   Word word;
   int c = SkipWhiteSpace(in);

@@ -60,6 +60,41 @@ class TextSource : public CharacterSource {
   size_t position_ = 0;
 };
 
+// Ctrl+Z (0x1A) is how a console user ends the input on Windows: typed at
+// the start of a line, it ends the input there, as the C runtime's text
+// mode would have it.  Anywhere else it is part of an answer, where the
+// text mode would have cut the answer short; the tool refuses such an
+// answer.  Other systems give the byte no meaning.
+inline constexpr int kCtrlZ = 0x1A;
+#ifdef _WIN32
+inline constexpr bool kCtrlZEndsInput = true;
+#else
+inline constexpr bool kCtrlZEndsInput = false;
+#endif
+
+// The answers as a user's console or file gives them: the bytes of
+// `bytes`, less a UTF-8 byte order mark at the very start (editors save
+// one before the first answer), and, with `ctrl_z_ends_input`, ending at
+// a Ctrl+Z that begins a line.  Line ends need nothing more: CR and LF
+// are both white space between answers, and a line begins after the LF.
+class AnswerInput : public CharacterSource {
+ public:
+  AnswerInput(CharacterSource& bytes, bool ctrl_z_ends_input)
+      : bytes_(bytes), ctrl_z_ends_input_(ctrl_z_ends_input) {}
+  int Peek() override;
+  void Take() override;
+
+ private:
+  void SkipByteOrderMark();
+
+  CharacterSource& bytes_;
+  bool ctrl_z_ends_input_;
+  bool started_ = false;
+  std::string held_;  // taken while looking for a byte order mark that was none
+  bool at_line_start_ = true;
+  bool ended_ = false;
+};
+
 enum class WordOutcome {
   kTaken,       // `text` holds the whole word
   kTooLong,     // the word goes on past the capacity; reading stopped there

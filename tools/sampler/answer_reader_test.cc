@@ -169,6 +169,53 @@ TEST_P(ReadSeverityLetterTest, TakesTheWholeWordGivesItsFirstCharacter) {
 INSTANTIATE_TEST_SUITE_P(Table, ReadSeverityLetterTest, testing::ValuesIn(kSeverityCases),
                          harness::DescriptionName<SeverityCase>);
 
+// ---- Answers as a console or file gives them ----------------------------
+
+struct InputCase {
+  const char* what;
+  std::string input;
+  bool ctrl_z_ends_input;
+  std::string words;  // every word read until the input ended, "|" between
+};
+
+const InputCase kInputCases[] = {
+    {"a byte order mark first is skipped", "\xEF\xBB\xBF" "Backup 3\n", false, "Backup|3"},
+    {"so is one before an empty line", "\xEF\xBB\xBF\r\nBackup\r\n", false, "Backup"},
+    {"only the mark", "\xEF\xBB\xBF", false, ""},
+    {"half a mark is text", "\xEF\xBB" "Backup\n", false, "\xEF\xBB" "Backup"},
+    {"a first byte of a mark is text", "\xEF" "x y", false, "\xEF" "x|y"},
+    {"a mark later is text", "a \xEF\xBB\xBF" "b", false, "a|\xEF\xBB\xBF" "b"},
+    {"two marks: the second is text", "\xEF\xBB\xBF\xEF\xBB\xBF" "a", false,
+     "\xEF\xBB\xBF" "a"},
+    {"Ctrl+Z at the start ends the input", "\x1A\r\nBackup\n", true, ""},
+    {"Ctrl+Z at a line's start ends it", "Backup\r\n\x1A\r\n3\r\n", true, "Backup"},
+    {"after a bare LF too", "Backup\n\x1A" "3", true, "Backup"},
+    {"after the mark, still the start", "\xEF\xBB\xBF\x1A" "Backup", true, ""},
+    {"Ctrl+Z inside a word stays in it", "Disk\x1A" "Full x\n", true, "Disk\x1A" "Full|x"},
+    {"Ctrl+Z after blanks is no line start", "a\n \x1A b", true, "a|\x1A|b"},
+    {"Ctrl+Z after a CR alone is no line start", "a\r\x1A" "b", true, "a|\x1A" "b"},
+    {"where Ctrl+Z means nothing, it is text", "\x1A\nBackup\n", false, "\x1A|Backup"},
+};
+
+void PrintTo(const InputCase& c, std::ostream* os) { *os << c.what; }
+
+class AnswerInputTest : public testing::TestWithParam<InputCase> {};
+
+TEST_P(AnswerInputTest, GivesTheAnswersTheirUserMeant) {
+  const InputCase& c = GetParam();
+  TextSource bytes(c.input);
+  answer_reader::AnswerInput in(bytes, c.ctrl_z_ends_input);
+  std::string words;
+  for (;;) {
+    Word word = answer_reader::ReadWord(in, kSourceNameCapacity);
+    if (word.outcome != WordOutcome::kTaken) break;
+    words += (words.empty() ? "" : "|") + word.text;
+  }
+  EXPECT_EQ(words, c.words);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, AnswerInputTest, testing::ValuesIn(kInputCases));
+
 // ---- One stream for all four questions -----------------------------------
 
 // Answers to the four questions in turn, read from one real C stream the

@@ -13,9 +13,10 @@
 int main() {
   platform::SetUpStandardOutput();
 #ifdef _WIN32
-  // Text mode: an answer typed at a console ends in CR LF, and the CR must
-  // not become part of the word.
-  _setmode(_fileno(stdin), _O_TEXT);
+  // Bytes as they come: text mode would end the input at the first Ctrl+Z,
+  // wherever it stands, and so cut an answer short.  The answer reader
+  // takes CR LF and Ctrl+Z at the start of a line itself.
+  _setmode(_fileno(stdin), _O_BINARY);
 #endif
   return RunSampler(stdin, stdout, platform::SystemLibraryLoader());
 }

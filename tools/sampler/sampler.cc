@@ -25,6 +25,8 @@ constexpr char kSourceNameTooLong[] = "Source name must not be longer than %u ch
 constexpr char kDescriptionTooLong[] = "Description must not be longer than %u characters\n";
 constexpr char kSourceNameHasNul[] = "Source name must not contain a NUL character\n";
 constexpr char kDescriptionHasNul[] = "Description must not contain a NUL character\n";
+constexpr char kSourceNameHasCtrlZ[] = "Source name must not contain a Ctrl+Z character\n";
+constexpr char kDescriptionHasCtrlZ[] = "Description must not contain a Ctrl+Z character\n";
 constexpr char kNoSourceName[] = "Input ended before a source name was given\n";
 constexpr char kNoDescription[] = "Input ended before a description was given\n";
 
@@ -32,6 +34,7 @@ constexpr char kNoDescription[] = "Input ended before a description was given\n"
 struct TextMessages {
   const char* too_long;  // takes the capacity
   const char* has_nul;
+  const char* has_ctrl_z;
   const char* ended;
 };
 
@@ -39,14 +42,21 @@ struct TextMessages {
 // run instead.  A word longer than its buffer is refused rather than cut,
 // and so is a word with a NUL byte in it, which the library would read only
 // up to that byte: no shortened name is ever registered, and no shortened
-// description written.
+// description written.  Where Ctrl+Z ends the input, a Ctrl+Z inside a word
+// is refused too: it is no text, and was meant as the end of the input.
 std::optional<std::string> TakeTextAnswer(answer_reader::CharacterSource& in, FILE* out,
                                           size_t capacity, const TextMessages& messages) {
   answer_reader::Word word = answer_reader::ReadWord(in, capacity);
   switch (word.outcome) {
     case answer_reader::WordOutcome::kTaken:
-      if (word.text.find('\0') == std::string::npos) return std::move(word.text);
-      fputs(messages.has_nul, out);
+      if (word.text.find('\0') != std::string::npos) {
+        fputs(messages.has_nul, out);
+      } else if (answer_reader::kCtrlZEndsInput &&
+                 word.text.find(static_cast<char>(answer_reader::kCtrlZ)) != std::string::npos) {
+        fputs(messages.has_ctrl_z, out);
+      } else {
+        return std::move(word.text);
+      }
       break;
     case answer_reader::WordOutcome::kTooLong:
       fprintf(out, messages.too_long, static_cast<unsigned>(capacity));
@@ -69,12 +79,13 @@ int RunSampler(FILE* in, FILE* out, platform::LibraryLoader& loader) {
   auto write = library.Resolve<WriteJournalRecordFn>(VANTOR_WRITE_RECORD_EXPORT);
   if (!write) return 1;
 
-  answer_reader::StreamSource answers(in);
+  answer_reader::StreamSource bytes(in);
+  answer_reader::AnswerInput answers(bytes, answer_reader::kCtrlZEndsInput);
 
   fputs(kAskSource, out);
   std::optional<std::string> source =
       TakeTextAnswer(answers, out, answer_reader::kSourceNameCapacity,
-                     {kSourceNameTooLong, kSourceNameHasNul, kNoSourceName});
+                     {kSourceNameTooLong, kSourceNameHasNul, kSourceNameHasCtrlZ, kNoSourceName});
   if (!source) return 1;
   // Registered at once, and left registered whatever the later answers are.
   int32_t status = create(source->data());
@@ -104,7 +115,8 @@ int RunSampler(FILE* in, FILE* out, platform::LibraryLoader& loader) {
   fputs(kAskDescription, out);
   std::optional<std::string> description =
       TakeTextAnswer(answers, out, answer_reader::kDescriptionCapacity,
-                     {kDescriptionTooLong, kDescriptionHasNul, kNoDescription});
+                     {kDescriptionTooLong, kDescriptionHasNul, kDescriptionHasCtrlZ,
+                      kNoDescription});
   if (!description) return 1;
 
   status = write(source->data(), *number, *type, description->data());

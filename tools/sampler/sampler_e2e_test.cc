@@ -223,6 +223,52 @@ const Case kNulCases[] = {
 INSTANTIATE_TEST_SUITE_P(NulInAnswers, SamplerTest,
                          testing::Combine(testing::ValuesIn(kNulCases), testing::Bool()), CaseName);
 
+// Answers saved by an editor that puts a UTF-8 byte order mark first: the
+// mark is no part of the source name.  Anywhere else its bytes are text.
+const Case kByteOrderMarkCases[] = {
+    {"mark before the first answer", "\xEF\xBB\xBF" "Backup\r\n3\r\nW\r\nFull\r\n", kOk,
+     Wrote("Backup", 3, 2, "Full")},
+    {"mark, then an empty line", "\xEF\xBB\xBF\r\nBackup 3 W Full\n", kOk,
+     Wrote("Backup", 3, 2, "Full")},
+    {"only the mark", "\xEF\xBB\xBF", kAtSource + kNoSource, {Loaded()}, 1},
+    {"the mark's bytes later are text", "Backup 3 W \xEF\xBB\xBF" "Full\n", kOk,
+     Wrote("Backup", 3, 2, "\xEF\xBB\xBF" "Full")},
+    {"half a mark is text", "\xEF\xBB" "Backup 3 W Full\n", kOk,
+     Wrote("\xEF\xBB" "Backup", 3, 2, "Full")},
+};
+
+INSTANTIATE_TEST_SUITE_P(ByteOrderMark, SamplerTest,
+                         testing::Combine(testing::ValuesIn(kByteOrderMarkCases), testing::Bool()),
+                         CaseName);
+
+#ifdef _WIN32
+// Ctrl+Z (0x1A) typed at the start of a line ends the input, as Windows
+// console users expect; inside an answer it would have cut the answer
+// short, so the answer is refused whole, as one with a NUL is.
+const Case kCtrlZCases[] = {
+    {"Ctrl+Z inside the description", "Backup\n3\nW\nDisk\x1ANearlyFull\n",
+     kAtDescription + "Description must not contain a Ctrl+Z character\n", Registered("Backup"),
+     1},
+    {"Ctrl+Z inside the source name", "Back\x1Aup 3 W x\n",
+     kAtSource + "Source name must not contain a Ctrl+Z character\n", {Loaded()}, 1},
+    {"Ctrl+Z ending the description", "Backup 3 W Full\x1A",
+     kAtDescription + "Description must not contain a Ctrl+Z character\n", Registered("Backup"),
+     1},
+    {"Ctrl+Z at the start of the input", "\x1A\r\nBackup 3 W x\n", kAtSource + kNoSource,
+     {Loaded()}, 1},
+    {"Ctrl+Z at the start of a line ends it", "Backup\r\n3\r\nW\r\n\x1A\r\nFull\r\n",
+     kAtDescription + kNoDescription, Registered("Backup"), 1},
+    {"Ctrl+Z after the last answer's line", "Backup 3 W Full\r\n\x1A", kOk,
+     Wrote("Backup", 3, 2, "Full")},
+    {"Ctrl+Z at a line's start ends the number question", "Backup\n\x1A\n3 W x\n",
+     kAtNumber + kRangeMessage, Registered("Backup"), 1},
+};
+
+INSTANTIATE_TEST_SUITE_P(CtrlZ, SamplerTest,
+                         testing::Combine(testing::ValuesIn(kCtrlZCases), testing::Bool()),
+                         CaseName);
+#endif
+
 TEST(SamplerOutput, DialogueThroughAPipeArrivesWhole) {
   harness::Sandbox box("Sampler", TestLibrary::kFull);
   harness::RunOptions options;

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <numeric>
 
+#include "platform/ansi_text.h"
+
 namespace journal_win32 {
 
 namespace {
@@ -23,13 +25,6 @@ constexpr int kDroppedListItems = 8;
 std::wstring Wide(std::u16string_view text) { return std::wstring(text.begin(), text.end()); }
 
 std::wstring Wide(std::string_view ascii) { return std::wstring(ascii.begin(), ascii.end()); }
-
-std::wstring FromAnsi(const std::string& text) {
-  int n = MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-  std::wstring wide(static_cast<size_t>(n), L'\0');
-  MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), wide.data(), n);
-  return wide;
-}
 
 }  // namespace
 
@@ -377,8 +372,8 @@ void JournalWindow::OnClick(HWND button) {
 }
 
 void JournalWindow::EndWithRunTimeError(const journal::RunTimeError& error) {
-  MessageBoxW(window_, FromAnsi(error.Report()).c_str(), Wide(journal::kAppTitle).c_str(),
-              MB_OK | MB_ICONSTOP);
+  MessageBoxW(window_, Wide(platform::FromAnsi(error.Report())).c_str(),
+              Wide(journal::kAppTitle).c_str(), MB_OK | MB_ICONSTOP);
   ExitProcess(kRunTimeErrorExitCode);
 }
 
