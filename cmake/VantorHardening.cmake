@@ -23,8 +23,11 @@
 # Windows program cannot have, and the stack probes, which every Windows
 # program has already.
 
+# VANTOR_UNHARDENED: lintian's names of what this build leaves out on
+# purpose ("all" when it is built without hardening), for the package test.
 option(VANTOR_HARDENING "Build with the platform's hardening flags" ON)
 if(NOT VANTOR_HARDENING)
+  set(VANTOR_UNHARDENED all)
   return()
 endif()
 
@@ -34,9 +37,11 @@ set(vantor_sanitized OFF)
 if(CMAKE_CXX_FLAGS MATCHES "-fsanitize=" OR VANTOR_FUZZ)
   set(vantor_sanitized ON)
 endif()
+set(vantor_fortified
+  "$<AND:$<CONFIG:Release,RelWithDebInfo,MinSizeRel>,$<NOT:$<BOOL:${vantor_sanitized}>>>")
 # Undefined first: some compilers define it themselves, at another level.
-set(vantor_fortify
-  "$<$<AND:$<CONFIG:Release,RelWithDebInfo,MinSizeRel>,$<NOT:$<BOOL:${vantor_sanitized}>>>:-U_FORTIFY_SOURCE;-D_FORTIFY_SOURCE=2>")
+set(vantor_fortify "$<${vantor_fortified}:-U_FORTIFY_SOURCE;-D_FORTIFY_SOURCE=2>")
+set(VANTOR_UNHARDENED "$<$<NOT:${vantor_fortified}>:hardening-no-fortify-functions>")
 
 # VANTOR_HARDENING_FLAGS: the compiler's options, as its debug information
 # records them, for the tests that read them back.
