@@ -16,12 +16,16 @@
 # Windows: address space randomisation and no execution from data pages,
 # which the linker gives by default, named so that no other linker drops
 # them, and the relocations that randomisation needs kept in each file.
-# The programs say they are aware of Terminal Server, which keeps it from
-# redirecting their files and registry.  The stack canary and the checked
-# string functions come from GCC's small libssp, linked in.  Not here:
+# The programs say they are aware of Terminal Server, as the platform's own
+# linker has them say by default, so that a terminal server does not give
+# them a Windows folder and INI files of each user's own.  The stack
+# canary: the shipped files take its guard from the lean runtime
+# (platform/stack_guard_win32.cc says why), the tests and the checked
+# string functions take theirs from GCC's libssp, linked in.  Not here:
 # high-entropy randomisation and the control-flow marks, which a 32-bit
-# Windows program cannot have, and the stack probes, which every Windows
-# program has already.
+# Windows program cannot have; the stack probes, which every Windows
+# program has already; Control Flow Guard and safe exception handler
+# tables, which this compiler and linker cannot make.
 
 # VANTOR_UNHARDENED: lintian's names of what this build leaves out on
 # purpose ("all" when it is built without hardening), for the package test.
