@@ -1,11 +1,12 @@
 // The stack protector's guard value and its failure, for the shipped
 // Windows programs and the library, in place of GCC's libssp.  libssp seeds
 // the guard from the CryptoAPI, which loads a cryptographic provider and
-// the libraries under it at every start: under Wine that made a program
-// stopped at a usage error start about 1.4 times slower.  This seeds it the
-// way the platform's own compiler seeds its security cookie, from the time,
-// the process, the thread, the performance counter and the addresses the
-// loader chose, none of which costs more than a call into kernel32.
+// the libraries under it at every start of every program: three libraries
+// more than a console tool loads otherwise, and ADVAPI32 among its imports.
+// This seeds it the way the platform's own compiler seeds its security
+// cookie, from the time, the process, the thread, the performance counter
+// and the addresses the loader chose, none of which costs more than a call
+// into kernel32.
 //
 // Defining the guard and both failures here keeps libssp out of the link:
 // should anything still draw in its object that defines them, the link
