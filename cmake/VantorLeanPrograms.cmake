@@ -5,7 +5,8 @@
 #
 # vantor_lean_programs(TARGET...) treats each target and every static
 # library of this project that it links, however indirectly; it is called
-# once, with every such target.  The tests link
+# once with every shipped target, so that it sees them all together, and
+# again for a test's program linked as they are.  The tests link
 # the same static libraries: they keep the full runtime of their own.
 # Sanitizer builds are left as they are, since the sanitizers bring their
 # own allocator and runtime.
@@ -42,6 +43,13 @@ function(vantor_lean_programs)
                 ${PROJECT_SOURCE_DIR}/platform/lean_runtime_throwing.cc)
     set_target_properties(vantor_lean_runtime vantor_lean_runtime_throwing PROPERTIES
       POSITION_INDEPENDENT_CODE ON CXX_VISIBILITY_PRESET hidden)
+    # The stack protector's guard, which on Windows would otherwise come
+    # from libssp (see the file).
+    if(WIN32 AND VANTOR_HARDENING)
+      foreach(runtime vantor_lean_runtime vantor_lean_runtime_throwing)
+        target_sources(${runtime} PRIVATE ${PROJECT_SOURCE_DIR}/platform/stack_guard_win32.cc)
+      endforeach()
+    endif()
   endif()
   # No unwind tables either: nothing is unwound, and on Windows they would
   # keep every function alive against --gc-sections.  A section for each

@@ -122,7 +122,10 @@ int32_t LockedFile::Close() {
 
 int32_t ReadWholeFile(int fd, std::string* content) {
   content->clear();
-  char buffer[65536];
+  // A page: the stack clash probes would touch every page of a larger
+  // buffer at every call, however short the file; the files read whole
+  // hold a few lines.
+  char buffer[4096];
   for (off_t offset = 0;;) {
     ssize_t n = pread(fd, buffer, sizeof buffer, offset);
     if (n < 0 && errno == EINTR) continue;

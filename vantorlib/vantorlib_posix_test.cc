@@ -666,7 +666,9 @@ const UnsafeHome kUnsafeHomes[] = {
     {"folder of another owner",
      [](const fs::path& home, const fs::path&) {
        PrivateFolder(home);
-       if (geteuid() == 0) chown(home.c_str(), 65534, 65534);
+       if (geteuid() == 0) {
+         ASSERT_EQ(chown(home.c_str(), 65534, 65534), 0);
+       }
      },
      false},
     {"group-writable folder",
