@@ -40,11 +40,15 @@
  *   4    too many open files
  *   5    access denied (the sources or the journal may not be written)
  *   8    not enough memory
+ *   10   a setting of the library's environment names nothing it knows
  *   31   any other failure of the system
  *   87   invalid parameter (a source name, message number or type refused)
  *   112  not enough space on the disk (nothing of the record is kept)
  *   206  file name too long
  *   223  file too large
+ *   1062 the log service (the journal, syslog) is not running
+ *   1460 the log service took nothing for 10 seconds (its queue is full)
+ *   4336 the record is larger than the log service takes
  * On Windows, 0 and 87 as above; otherwise the code the registry or event
  * log reported (GetLastError), 5 among them for a source that may not be
  * created, 122 when the DLL's own path is too long to record, and 31 for a

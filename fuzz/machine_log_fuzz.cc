@@ -114,6 +114,24 @@ void CheckSyslog(std::string_view m, std::string_view source, std::string_view m
   Check(m == message, "the text does not follow whole");
 }
 
+// The local form: the priority, the time as given, a tag that no byte of
+// the source can end early or stretch past 48 bytes, the pid and the text.
+void CheckLocalSyslog(std::string_view m, std::string_view time, int64_t pid,
+                      std::string_view message, int severity) {
+  std::string prefix = "<" + std::to_string(8 + severity) + ">" + std::string(time) + " ";
+  Check(m.substr(0, prefix.size()) == prefix, "priority or time wrong");
+  m.remove_prefix(prefix.size());
+  size_t open = m.find('[');
+  Check(open != std::string_view::npos && open > 0 && open <= 48, "tag missing or too long");
+  for (char c : m.substr(0, open))
+    Check(c > ' ' && c < 0x7f && c != ':' && c != ']', "a tag byte that ends the tag");
+  m.remove_prefix(open);
+  std::string rest = "[" + std::to_string(pid) + "]: ";
+  Check(m.substr(0, rest.size()) == rest, "pid wrong");
+  m.remove_prefix(rest.size());
+  Check(m == message, "the text does not follow whole");
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -142,7 +160,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Check(fields["VANTOR_TYPE"] == words[which], "type wrong");
   Check(fields["VANTOR_REGISTERED"] == (registered ? "true" : "false"), "registered wrong");
 
-  CheckSyslog(vantorlib::EncodeSyslogRecord(record), source, message, severities[which], number,
-              registered, words[which]);
+  CheckSyslog(vantorlib::EncodeSyslogRecord(record, vantorlib::SyslogFormat::kRfc5424), source,
+              message, severities[which], number, registered, words[which]);
+  const std::string local_time = "Dec 24 07:15:41";
+  vantorlib::Record local{local_time, "", pid, source, registered, number, types[which], message};
+  CheckLocalSyslog(vantorlib::EncodeSyslogRecord(local, vantorlib::SyslogFormat::kLocal),
+                   local_time, pid, message, severities[which]);
   return 0;
 }

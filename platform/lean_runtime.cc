@@ -1,8 +1,10 @@
 // What the shipped programs and the library need of the C++ runtime, and no
 // more.  They are built without exceptions, so nothing can catch one: a heap
 // that is exhausted, or a container asked for an impossible size, ends the
-// program with a message at once, which is what an uncaught exception would
-// have done.  Supplying these few functions here keeps the runtime's own
+// program at once with "out of memory" on standard error and the exit
+// status 1 of every tool's own failures, never by a signal or with a core
+// dump, since scripts read the status and a machine short of memory is no
+// fault of the program's.  Supplying these few functions here keeps the runtime's own
 // versions out of the link, and with them the exception machinery they
 // throw through: the unwinder, the exception classes and their strings, the
 // demangler of the verbose terminate handler and the threading library it
@@ -21,16 +23,25 @@
 
 namespace {
 
+// A fault of the program itself: worth a core dump to whoever debugs it.
 [[noreturn]] void Fail(const char* what) {
   fprintf(stderr, "fatal: %s\n", what);
   abort();
+}
+
+// Standard error is unbuffered, so the message needs no memory of its own.
+// Output already printed still goes out; nothing else runs.
+[[noreturn]] void OutOfMemory() {
+  fputs("out of memory\n", stderr);
+  fflush(stdout);
+  _Exit(1);
 }
 
 void* Allocate(std::size_t size) { return malloc(size != 0 ? size : 1); }
 
 void* AllocateOrFail(std::size_t size) {
   void* memory = Allocate(size);
-  if (!memory) Fail("out of memory");
+  if (!memory) OutOfMemory();
   return memory;
 }
 
@@ -49,9 +60,9 @@ void operator delete[](void* memory, const std::nothrow_t&) noexcept { free(memo
 
 namespace std {
 
-void __throw_bad_alloc() { Fail("out of memory"); }
-void __throw_bad_array_new_length() { Fail("out of memory"); }
-void __throw_length_error(const char* what) { Fail(what); }
+void __throw_bad_alloc() { OutOfMemory(); }
+void __throw_bad_array_new_length() { OutOfMemory(); }
+void __throw_length_error(const char*) { OutOfMemory(); }
 void __throw_logic_error(const char* what) { Fail(what); }
 void __throw_out_of_range_fmt(const char* format, ...) { Fail(format); }
 

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -43,7 +45,8 @@ TEST(CatalogTest, ExplainsEachMessageIdTheLibraryWrites) {
   std::vector<std::string> lines;
   for (int32_t number = VANTOR_MESSAGE_MIN; number <= VANTOR_MESSAGE_MAX; ++number)
     lines.push_back(std::string(vantorlib::MessageId(number)) +
-                    " vantor: @VANTOR_SOURCE@: @MESSAGE@\n");
+                    " vantor: Vantor event record, message number " + std::to_string(number) +
+                    ", of type @VANTOR_TYPE@\n");
   std::sort(lines.begin(), lines.end());
   for (const std::string& line : lines) expected += line;
   EXPECT_EQ(listed, expected);
@@ -51,8 +54,16 @@ TEST(CatalogTest, ExplainsEachMessageIdTheLibraryWrites) {
   for (int32_t number = VANTOR_MESSAGE_MIN; number <= VANTOR_MESSAGE_MAX; ++number) {
     std::string entry =
         Output("journalctl " + at + "--dump-catalog " + std::string(vantorlib::MessageId(number)));
-    EXPECT_NE(entry.find("message\nnumber " + std::to_string(number) + ","), std::string::npos)
+    EXPECT_NE(entry.find("message number " + std::to_string(number) + ","), std::string::npos)
         << entry;
+    // journalctl -x puts a field's value where the entry names it: only
+    // fields whose values the library takes from a fixed set, so that no
+    // caller's text or source name can add lines to the explanation.
+    const std::set<std::string> fixed = {"VANTOR_TYPE", "VANTOR_REGISTERED",
+                                         "VANTOR_MESSAGE_NUMBER"};
+    std::regex field("@([A-Za-z0-9_]+)@");
+    for (std::sregex_iterator it(entry.begin(), entry.end(), field), end; it != end; ++it)
+      EXPECT_TRUE(fixed.count((*it)[1])) << (*it)[0] << " in " << entry;
   }
 }
 

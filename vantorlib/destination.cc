@@ -32,4 +32,12 @@ int32_t ChooseDestination(const Surroundings& around, Destination* chosen) {
   return kOk;
 }
 
+int32_t ChooseSyslogFormat(std::string_view setting, SyslogFormat* chosen) {
+  *chosen = SyslogFormat::kLocal;
+  if (setting.empty() || setting == "local") return kOk;
+  if (setting != "rfc5424") return kBadEnvironment;
+  *chosen = SyslogFormat::kRfc5424;
+  return kOk;
+}
+
 }  // namespace vantorlib

@@ -35,6 +35,20 @@ int32_t ChooseDestination(const Surroundings& around, Destination* chosen);
 // The same for this process and this machine.
 int32_t ChooseDestination(Destination* chosen);
 
+// The form of a record on syslog's socket.  The local form, which every
+// syslog daemon reads on /dev/log as it stands: "<PRI>Mmm dd hh:mm:ss
+// TAG[PID]: text".  RFC 5424, which carries the message number, the exact
+// source, the type and whether it is registered, for a daemon that is set
+// to parse it there.
+enum class SyslogFormat { kLocal, kRfc5424 };
+
+// VANTORLIB_SYSLOG_FORMAT: "" (unset) or "local" the local form, "rfc5424"
+// RFC 5424; kBadEnvironment for anything else.
+int32_t ChooseSyslogFormat(std::string_view setting, SyslogFormat* chosen);
+
+// The same for this process.
+int32_t ChooseSyslogFormat(SyslogFormat* chosen);
+
 // The registry of the journal and syslog: $VANTORLIB_HOME, else the
 // machine-wide folder.
 std::string MachineRegistryPath();

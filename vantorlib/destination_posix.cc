@@ -33,6 +33,10 @@ int32_t ChooseDestination(Destination* chosen) {
   return ChooseDestination(around, chosen);
 }
 
+int32_t ChooseSyslogFormat(SyslogFormat* chosen) {
+  return ChooseSyslogFormat(Variable("VANTORLIB_SYSLOG_FORMAT"), chosen);
+}
+
 std::string MachineRegistryPath() {
   std::string_view own = Variable("VANTORLIB_HOME");
   return own.empty() ? kMachineRegistryFolder : std::string(own);

@@ -65,4 +65,23 @@ INSTANTIATE_TEST_SUITE_P(Table, DestinationTest, testing::ValuesIn(kCases),
                            return name;
                          });
 
+TEST(SyslogFormatTest, LocalUnlessRfc5424AndNothingElse) {
+  using vantorlib::SyslogFormat;
+  const struct {
+    const char* setting;
+    int32_t status;
+    SyslogFormat format;
+  } cases[] = {
+      {"", 0, SyslogFormat::kLocal},          {"local", 0, SyslogFormat::kLocal},
+      {"rfc5424", 0, SyslogFormat::kRfc5424}, {"RFC5424", 10, SyslogFormat::kLocal},
+      {"rfc3164", 10, SyslogFormat::kLocal},  {"local ", 10, SyslogFormat::kLocal},
+      {"5424", 10, SyslogFormat::kLocal},     {"rfc5424:", 10, SyslogFormat::kLocal},
+  };
+  for (const auto& c : cases) {
+    SyslogFormat chosen = SyslogFormat::kRfc5424;
+    EXPECT_EQ(vantorlib::ChooseSyslogFormat(c.setting, &chosen), c.status) << c.setting;
+    EXPECT_EQ(chosen, c.format) << c.setting;
+  }
+}
+
 }  // namespace

@@ -60,8 +60,11 @@ VANTORLIB_EXPORT int32_t VANTOR_CALL WriteJournalRecord(char* source_name, int32
       return kInvalidParameter;
     Destination destination;
     if (int32_t status = ChooseDestination(&destination); status != kOk) return status;
+    SyslogFormat format = SyslogFormat::kLocal;
+    if (destination.kind == Destination::kSyslog)
+      if (int32_t status = ChooseSyslogFormat(&format); status != kOk) return status;
     if (destination.kind != Destination::kFile)
-      return WriteMachineRecord(destination, source_name, message_number, event_type,
+      return WriteMachineRecord(destination, format, source_name, message_number, event_type,
                                 message_text);
     HomeFolder home;
     if (int32_t status = OpenHomeFolder(&home); status != kOk) return status;

@@ -1,6 +1,8 @@
 // The senders against a socket of the test's own, standing in for a log
 // service: what arrives, the sealed memory file, and each refusal.
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/time.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -75,6 +77,22 @@ class ListenerTest : public testing::Test {
     return buffer;
   }
 
+  // Fills the listener's queue without waiting, as a stalled service lets
+  // it fill.
+  void FillQueue() {
+    int filler = socket(AF_UNIX, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    ASSERT_GE(filler, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    path_.copy(address.sun_path, sizeof address.sun_path - 1);
+    const std::string chunk(4096, 'f');
+    while (sendto(filler, chunk.data(), chunk.size(), 0, reinterpret_cast<sockaddr*>(&address),
+                  sizeof address) >= 0) {
+    }
+    EXPECT_EQ(errno, EAGAIN);
+    close(filler);
+  }
+
   std::string folder_, path_;
   int listener_ = -1;
 };
@@ -117,21 +135,47 @@ TEST_F(ListenerTest, NoServiceIsServiceNotActive) {
 }
 
 TEST_F(ListenerTest, SocketThatStaysFullTimesOut) {
-  // Fill the listener's queue without waiting, as a stalled service lets it fill.
-  int filler = socket(AF_UNIX, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-  ASSERT_GE(filler, 0);
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  path_.copy(address.sun_path, sizeof address.sun_path - 1);
-  const std::string chunk(4096, 'f');
-  while (sendto(filler, chunk.data(), chunk.size(), 0, reinterpret_cast<sockaddr*>(&address),
-                sizeof address) >= 0) {
-  }
-  ASSERT_EQ(errno, EAGAIN);
-  close(filler);
+  FillQueue();
   auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(SendDatagram(path_, "x"), kTimeout);
-  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::seconds(kSendTimeoutSeconds - 1));
+  EXPECT_GE(std::chrono::steady_clock::now() - start, kSendTimeout - std::chrono::seconds(1));
+}
+
+// A timer's signals, as a daemon's every half second, interrupt the wait;
+// after `kSignalsAtMost` of them the timer stops, so that a wait that began
+// afresh after each one still ends and fails here rather than hanging.
+constexpr int kSignalsAtMost = 12;
+volatile sig_atomic_t signals_seen = 0;
+
+void OnTimer(int) {
+  signals_seen = signals_seen + 1;
+  if (signals_seen >= kSignalsAtMost) {
+    itimerval off{};
+    setitimer(ITIMER_REAL, &off, nullptr);
+  }
+}
+
+TEST_F(ListenerTest, SignalsDoNotLengthenTheWaitForAFullSocket) {
+  FillQueue();
+  struct sigaction action {}, previous {};
+  action.sa_handler = OnTimer;  // no SA_RESTART: each signal interrupts sendmsg
+  sigemptyset(&action.sa_mask);
+  ASSERT_EQ(sigaction(SIGALRM, &action, &previous), 0);
+  signals_seen = 0;
+  itimerval every_half_second{{0, 500000}, {0, 500000}};
+  ASSERT_EQ(setitimer(ITIMER_REAL, &every_half_second, nullptr), 0);
+  const auto limit = std::chrono::seconds(2);
+  auto start = std::chrono::steady_clock::now();
+  int32_t status = SendDatagram(path_, "x", -1, limit);
+  auto waited = std::chrono::steady_clock::now() - start;
+  itimerval off{};
+  setitimer(ITIMER_REAL, &off, nullptr);
+  sigaction(SIGALRM, &previous, nullptr);
+  EXPECT_EQ(status, kTimeout);
+  EXPECT_GE(signals_seen, 2) << "the timer never interrupted the wait";
+  EXPECT_GE(waited, limit - std::chrono::milliseconds(50));
+  EXPECT_LT(waited, limit + std::chrono::seconds(1))
+      << std::chrono::duration_cast<std::chrono::milliseconds>(waited).count() << " ms";
 }
 
 TEST_F(ListenerTest, SocketPathTooLongForTheKernel) {

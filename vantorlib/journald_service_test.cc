@@ -117,6 +117,27 @@ TEST_F(JournaldTest, PostRecordFromTheReadme) {
   EXPECT_EQ(records[0]["VANTOR_REGISTERED"], "false");
 }
 
+TEST_F(JournaldTest, SyslogSocketOfTheJournalReadsTheLocalForm) {
+  // journald's own /dev/log, as on a machine whose syslog goes there.
+  setenv("VANTORLIB_DESTINATION", ("syslog:" + journald_.dev_log()).c_str(), 1);
+  ASSERT_EQ(Write("Backup", 3, VANTOR_TYPE_WARNING, "Disk nearly full"), 0);
+  ASSERT_EQ(Write("Nightly: [Backup]", 1, VANTOR_TYPE_ERROR, "second"), 0);
+  auto records = journald_.WaitForRecords(2, "_TRANSPORT=syslog", "SYSLOG_IDENTIFIER");
+  ASSERT_EQ(records.size(), 2u);
+  const struct {
+    const char *identifier, *priority, *message;
+  } expected[] = {{"Backup", "4", "Disk nearly full"}, {"Nightly___Backup_", "3", "second"}};
+  for (size_t i = 0; i < records.size(); ++i) {
+    Entry& r = records[i];
+    EXPECT_EQ(r["_TRANSPORT"], "syslog") << i;
+    EXPECT_EQ(r["SYSLOG_IDENTIFIER"], expected[i].identifier) << i;
+    EXPECT_EQ(r["SYSLOG_PID"], std::to_string(getpid())) << i;
+    EXPECT_EQ(r["SYSLOG_FACILITY"], "1") << i;
+    EXPECT_EQ(r["PRIORITY"], expected[i].priority) << i;
+    EXPECT_EQ(r["MESSAGE"], expected[i].message) << i;
+  }
+}
+
 TEST_F(JournaldTest, ServiceGoneIsAStatus) {
   setenv("VANTORLIB_DESTINATION", ("journal:" + registry_.path() + "/no-socket").c_str(), 1);
   EXPECT_EQ(Write("Backup", 1, VANTOR_TYPE_ERROR, "text"), 1062);

@@ -171,6 +171,7 @@ void Journald::Remove() {
 }
 
 std::string Journald::socket() const { return "/run/systemd/journal." + namespace_ + "/socket"; }
+std::string Journald::dev_log() const { return "/run/systemd/journal." + namespace_ + "/dev-log"; }
 
 std::vector<Entry> Journald::Read(const std::string& arguments) const {
   std::string command = "journalctl --namespace=" + Quoted(namespace_) +
@@ -193,13 +194,14 @@ std::vector<Entry> Journald::Read(const std::string& arguments) const {
   return entries;
 }
 
-std::vector<Entry> Journald::WaitForRecords(size_t count, const std::string& arguments) const {
+std::vector<Entry> Journald::WaitForRecords(size_t count, const std::string& arguments,
+                                            const std::string& field) const {
   std::vector<Entry> records;
   auto deadline = std::chrono::steady_clock::now() + 20s;
   do {
     records.clear();
     for (Entry& e : Read(arguments))
-      if (e.count("VANTOR_SOURCE") || e.count("<unreadable>")) records.push_back(std::move(e));
+      if (e.count(field) || e.count("<unreadable>")) records.push_back(std::move(e));
     if (records.size() >= count) break;
     std::this_thread::sleep_for(100ms);
   } while (std::chrono::steady_clock::now() < deadline);

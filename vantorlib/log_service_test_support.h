@@ -71,10 +71,13 @@ class Journald {
   // "" once it listens; otherwise why it cannot run here.
   const std::string& unavailable() const { return unavailable_; }
   std::string socket() const;
+  // Its syslog socket, the namespace's /dev/log.
+  std::string dev_log() const;
   // The entries that `journalctl --namespace` shows with these arguments.
   std::vector<Entry> Read(const std::string& arguments = "") const;
-  // Reads until `count` entries carry the field VANTOR_SOURCE, or 20 s.
-  std::vector<Entry> WaitForRecords(size_t count, const std::string& arguments = "") const;
+  // Reads until `count` entries carry the field `field`, or 20 s.
+  std::vector<Entry> WaitForRecords(size_t count, const std::string& arguments = "",
+                                    const std::string& field = "VANTOR_SOURCE") const;
 
  private:
   void Remove();

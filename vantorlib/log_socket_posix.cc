@@ -3,6 +3,7 @@
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <sys/un.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -33,9 +34,16 @@ int32_t SendStatus(int error) {
   }
 }
 
+int64_t MonotonicMicroseconds() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return int64_t{now.tv_sec} * 1000000 + now.tv_nsec / 1000;
+}
+
 }  // namespace
 
-int32_t SendDatagram(const std::string& path, std::string_view bytes, int pass) {
+int32_t SendDatagram(const std::string& path, std::string_view bytes, int pass,
+                     std::chrono::milliseconds limit) {
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
   if (path.size() >= sizeof address.sun_path) return kNameTooLong;
@@ -44,9 +52,9 @@ int32_t SendDatagram(const std::string& path, std::string_view bytes, int pass) 
   int fd = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return StatusFromErrno(errno);
   // Blocking, so that a busy service slows writers down rather than losing
-  // their records, but not for ever.
-  timeval limit{kSendTimeoutSeconds, 0};
-  setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
+  // their records, but not for ever: one deadline for the whole wait, as a
+  // caller with a timer would otherwise never see its end.
+  const int64_t deadline = MonotonicMicroseconds() + int64_t{limit.count()} * 1000;
 
   iovec data{const_cast<char*>(bytes.data()), bytes.size()};
   msghdr message{};
@@ -64,11 +72,17 @@ int32_t SendDatagram(const std::string& path, std::string_view bytes, int pass) 
     header->cmsg_len = CMSG_LEN(sizeof(int));
     memcpy(CMSG_DATA(header), &pass, sizeof pass);
   }
-  ssize_t sent;
-  do {
+  ssize_t sent = -1;
+  int error = EAGAIN;
+  for (int64_t left; (left = deadline - MonotonicMicroseconds()) > 0;) {
+    // Never zero, which would mean no limit at all.
+    timeval wait{static_cast<time_t>(left / 1000000), static_cast<suseconds_t>(left % 1000000)};
+    setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &wait, sizeof wait);
     sent = sendmsg(fd, &message, MSG_NOSIGNAL);
-  } while (sent < 0 && errno == EINTR);
-  int error = errno;
+    error = errno;
+    if (sent >= 0 || error != EINTR) break;
+    error = EAGAIN;
+  }
   close(fd);
   if (sent < 0) return SendStatus(error);
   // A datagram goes whole or not at all; anything else is a fault.

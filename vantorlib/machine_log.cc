@@ -20,6 +20,15 @@ std::string HeaderField(std::string_view bytes, size_t limit) {
   return out.empty() ? "-" : out;
 }
 
+// A tag of the local form: what HeaderField keeps, less the bytes that
+// would end the tag early.
+std::string Tag(std::string_view bytes) {
+  std::string out = HeaderField(bytes, 48);
+  for (char& c : out)
+    if (c == ':' || c == '[' || c == ']') c = '_';
+  return out;
+}
+
 // A structured-data value: '"', '\' and ']' are escaped.
 std::string ParamValue(std::string_view bytes) {
   std::string out;
@@ -68,9 +77,17 @@ std::string EncodeJournalRecord(const Record& record) {
   });
 }
 
-std::string EncodeSyslogRecord(const Record& record) {
-  std::string out = "<" + std::to_string(kUserFacility * 8 + SeverityOf(record.event_type)) +
-                    ">1 " + std::string(record.time) + " " + HeaderField(record.host, 255) +
+std::string EncodeSyslogRecord(const Record& record, SyslogFormat format) {
+  std::string priority =
+      "<" + std::to_string(kUserFacility * 8 + SeverityOf(record.event_type)) + ">";
+  if (format == SyslogFormat::kLocal) {
+    std::string out = priority + std::string(record.time) + " " + Tag(record.source) + "[" +
+                      std::to_string(record.pid) + "]: ";
+    out.append(record.message);
+    return out;
+  }
+  std::string out = priority + "1 " + std::string(record.time) + " " +
+                    HeaderField(record.host, 255) +
                     " " + HeaderField(record.source, 48) + " " + std::to_string(record.pid) +
                     " " + std::to_string(record.message_number) + " [vantor@32473 source=\"" +
                     ParamValue(record.source) + "\" type=\"" +

@@ -1,5 +1,6 @@
 // A record as the machine's log services take it: the journal's fields and
-// the syslog message (RFC 5424), both carrying everything the file does.
+// the syslog message, in RFC 5424 carrying everything the file does, in the
+// local form what syslog's local socket reads everywhere.
 #ifndef VANTOR_VANTORLIB_MACHINE_LOG_H_
 #define VANTOR_VANTORLIB_MACHINE_LOG_H_
 
@@ -7,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "vantorlib/destination.h"
 #include "vantorlib/record_encoding.h"
 
 namespace vantorlib {
@@ -21,11 +23,17 @@ int SeverityOf(int32_t event_type);
 // The record in the journal's native protocol.
 std::string EncodeJournalRecord(const Record& record);
 
-// "<PRI>1 TIME HOST APP-NAME PID MSGID [vantor@32473 ...] MESSAGE": the user
-// facility, the message number as MSGID, the source's exact bytes, the type
-// and whether it is registered as structured data.  APP-NAME is the source
-// as far as syslog allows (48 printable ASCII bytes, "_" for any other).
-std::string EncodeSyslogRecord(const Record& record);
+// The syslog message, for the user facility, in `format`:
+// - kLocal: "<PRI>TIME TAG[PID]: MESSAGE", the time as "Mmm dd hh:mm:ss"
+//   (record.time), no host (the daemon adds its own), the tag the source as
+//   far as a tag allows: 48 printable ASCII bytes, "_" for any other byte
+//   and for ':', '[' and ']'.  No message number, type or registration.
+// - kRfc5424: "<PRI>1 TIME HOST APP-NAME PID MSGID [vantor@32473 ...]
+//   MESSAGE": the time as RFC 3339 (record.time), the message number as
+//   MSGID, the source's exact bytes, the type and whether it is registered
+//   as structured data.  APP-NAME is the source as far as syslog allows (48
+//   printable ASCII bytes, "_" for any other).
+std::string EncodeSyslogRecord(const Record& record, SyslogFormat format);
 
 }  // namespace vantorlib
 

@@ -94,7 +94,37 @@ TEST(SyslogRecordTest, HeaderStructuredDataAndText) {
        "<12>1 2026-12-22T10:48:07.009Z vm - 1 2 "
        "[vantor@32473 source=\"\" type=\"warning\" registered=\"false\"] x"},
   };
-  for (const auto& c : cases) EXPECT_EQ(EncodeSyslogRecord(c.record), c.encoded) << c.what;
+  for (const auto& c : cases)
+    EXPECT_EQ(EncodeSyslogRecord(c.record, SyslogFormat::kRfc5424), c.encoded) << c.what;
+}
+
+TEST(SyslogRecordTest, LocalFormHasTheSourceAsItsTag) {
+  const std::string time = "Dec  4 07:15:41", long_name(60, 'n');
+  const struct {
+    const char* what;
+    Record record;
+    std::string encoded;
+  } cases[] = {
+      {"warning", {time, "", 1939, "Backup", true, 3, VANTOR_TYPE_WARNING, "Disk nearly full"},
+       "<12>Dec  4 07:15:41 Backup[1939]: Disk nearly full"},
+      {"error, text kept whole",
+       {time, "", 1, "Backup", false, 1, VANTOR_TYPE_ERROR, "a\nb: [c] \xff"},
+       "<11>Dec  4 07:15:41 Backup[1]: a\nb: [c] \xff"},
+      {"information", {time, "", 1, "Backup", false, 5, VANTOR_TYPE_INFORMATION, ""},
+       "<14>Dec  4 07:15:41 Backup[1]: "},
+      {"blanks and bytes beyond ASCII in the name",
+       {time, "", 1, "Sauvegarde \xc3\xa9t\xc3\xa9", false, 2, VANTOR_TYPE_WARNING, "x"},
+       "<12>Dec  4 07:15:41 Sauvegarde___t__[1]: x"},
+      {"bytes that would end the tag",
+       {time, "", 1, "a:b[c]d\te", false, 2, VANTOR_TYPE_WARNING, "x"},
+       "<12>Dec  4 07:15:41 a_b_c_d_e[1]: x"},
+      {"long name cut to 48", {time, "", 1, long_name, false, 2, VANTOR_TYPE_WARNING, "x"},
+       "<12>Dec  4 07:15:41 " + std::string(48, 'n') + "[1]: x"},
+      {"empty name", {time, "", 1, "", false, 2, VANTOR_TYPE_WARNING, "x"},
+       "<12>Dec  4 07:15:41 -[1]: x"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(EncodeSyslogRecord(c.record, SyslogFormat::kLocal), c.encoded) << c.what;
 }
 
 }  // namespace

@@ -13,9 +13,10 @@ namespace vantorlib {
 int32_t RegisterMachineSource(const char* source_name);
 
 // Writes a record whose values are checked already to `destination`, the
-// journal or syslog.  A status.
-int32_t WriteMachineRecord(const Destination& destination, const char* source_name,
-                           int32_t message_number, int32_t event_type, const char* message_text);
+// journal or syslog, the latter in `format`.  A status.
+int32_t WriteMachineRecord(const Destination& destination, SyslogFormat format,
+                           const char* source_name, int32_t message_number, int32_t event_type,
+                           const char* message_text);
 
 }  // namespace vantorlib
 

@@ -17,8 +17,9 @@ int32_t RegisterMachineSource(const char* source_name) {
   return RegisterMachineSource(MachineRegistryPath(), source_name);
 }
 
-int32_t WriteMachineRecord(const Destination& destination, const char* source_name,
-                           int32_t message_number, int32_t event_type, const char* message_text) {
+int32_t WriteMachineRecord(const Destination& destination, SyslogFormat format,
+                           const char* source_name, int32_t message_number, int32_t event_type,
+                           const char* message_text) {
   bool registered = false;
   if (int32_t status = IsMachineSourceRegistered(MachineRegistryPath(), source_name, &registered);
       status != kOk)
@@ -29,10 +30,12 @@ int32_t WriteMachineRecord(const Destination& destination, const char* source_na
                   message_text};
     return SendToJournal(destination.socket, EncodeJournalRecord(record));
   }
-  std::string time = CurrentTime(), host = HostName();
+  // The local form has no host: the daemon puts in its own.
+  bool local = format == SyslogFormat::kLocal;
+  std::string time = local ? LocalSyslogTime() : CurrentTime(), host = local ? "" : HostName();
   Record record{time, host, getpid(), source_name, registered, message_number, event_type,
                 message_text};
-  return SendDatagram(destination.socket, EncodeSyslogRecord(record));
+  return SendDatagram(destination.socket, EncodeSyslogRecord(record, format));
 }
 
 }  // namespace vantorlib

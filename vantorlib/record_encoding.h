@@ -10,7 +10,7 @@
 namespace vantorlib {
 
 struct Record {
-  std::string_view time;  // RFC 3339, UTC, milliseconds
+  std::string_view time;  // RFC 3339, UTC, milliseconds (syslog's local form: its own)
   std::string_view host;
   int64_t pid = 0;
   std::string_view source;

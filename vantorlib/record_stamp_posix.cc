@@ -26,6 +26,19 @@ std::string CurrentTime() {
   return text;
 }
 
+std::string LocalSyslogTime() {
+  static constexpr char kMonths[12][4] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                          "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  time_t now = time(nullptr);
+  tm local{};
+  tzset();
+  if (!localtime_r(&now, &local)) return "Jan  1 00:00:00";
+  char text[32];
+  snprintf(text, sizeof text, "%s %2d %02d:%02d:%02d", kMonths[local.tm_mon % 12], local.tm_mday,
+           local.tm_hour, local.tm_min, local.tm_sec);
+  return text;
+}
+
 std::string HostName() {
   char name[256] = {};
   if (gethostname(name, sizeof name - 1) != 0) return "";

@@ -49,6 +49,14 @@ input(type="imuxsock" Socket="@DIR@/log" UseSpecialParser="off" RateLimit.Interv
 *.* action(type="omfile" file="@DIR@/records.jsonl" template="record")
 )";
 
+// A stock rsyslogd's /dev/log input, with its default parser for the
+// socket, on a socket of its own.
+const std::string kStock = std::string(kGlobal) + kRecordTemplate + R"(
+module(load="imuxsock" SysSock.Use="off")
+input(type="imuxsock" Socket="@DIR@/log" RateLimit.Interval="0")
+*.* action(type="omfile" file="@DIR@/records.jsonl" template="record")
+)";
+
 Fields Parsed(const std::string& line) {
   auto fields = ParseRecord(line);
   EXPECT_TRUE(fields) << line.substr(0, 300);
@@ -67,10 +75,12 @@ class RsyslogTest : public testing::Test {
     if (!local_.unavailable().empty()) GTEST_SKIP() << local_.unavailable();
     setenv("VANTORLIB_DESTINATION", ("syslog:" + local_.folder() + "/log").c_str(), 1);
     setenv("VANTORLIB_HOME", registry_.path().c_str(), 1);
+    setenv("VANTORLIB_SYSLOG_FORMAT", "rfc5424", 1);
   }
   void TearDown() override {
     unsetenv("VANTORLIB_DESTINATION");
     unsetenv("VANTORLIB_HOME");
+    unsetenv("VANTORLIB_SYSLOG_FORMAT");
   }
 
   log_service::Rsyslogd local_{kLocal, {"log"}};
@@ -122,6 +132,54 @@ TEST_F(RsyslogTest, ServiceGoneIsAStatus) {
   EXPECT_EQ(Write("Backup", 1, VANTOR_TYPE_ERROR, "text"), 1062);
 }
 
+TEST_F(RsyslogTest, FormatThatNamesNothingSendsNothing) {
+  for (const char* setting : {"RFC5424", "rfc3164", "json"}) {
+    setenv("VANTORLIB_SYSLOG_FORMAT", setting, 1);
+    EXPECT_EQ(Write("Backup", 1, VANTOR_TYPE_ERROR, setting), 10) << setting;
+  }
+  setenv("VANTORLIB_SYSLOG_FORMAT", "local", 1);
+  ASSERT_EQ(Write("Backup", 1, VANTOR_TYPE_ERROR, "after"), 0);
+  auto lines = local_.WaitForLines("records.jsonl", 1);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(Parsed(lines[0])["msg"], " after");  // the blank after the tag, as below
+}
+
+// A machine's rsyslogd as installed, and the library as installed: the
+// local form, read by the socket's own parser.
+TEST(StockRsyslogTest, FilesTheRecordUnderTheSourceWithPidSeverityAndText) {
+  ASSERT_TRUE(log_service::LibraryLoaded());
+  log_service::Rsyslogd stock(kStock, {"log"});
+  if (!stock.unavailable().empty()) GTEST_SKIP() << stock.unavailable();
+  log_service::TemporaryFolder registry;
+  setenv("VANTORLIB_DESTINATION", ("syslog:" + stock.folder() + "/log").c_str(), 1);
+  setenv("VANTORLIB_HOME", registry.path().c_str(), 1);
+  unsetenv("VANTORLIB_SYSLOG_FORMAT");
+  const struct {
+    const char* source;
+    int32_t type;
+    const char *text, *programname, *severity;
+  } cases[] = {
+      {"Backup", VANTOR_TYPE_WARNING, "Disk nearly full", "Backup", "4"},
+      {"Backup", VANTOR_TYPE_ERROR, "first line\nsecond: [line]", "Backup", "3"},
+      {"Nightly Backup: [2]", VANTOR_TYPE_INFORMATION, "text", "Nightly_Backup___2_", "6"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Write(c.source, 2, c.type, c.text), 0) << c.source;
+  unsetenv("VANTORLIB_DESTINATION");
+  unsetenv("VANTORLIB_HOME");
+  auto lines = stock.WaitForLines("records.jsonl", std::size(cases));
+  ASSERT_EQ(lines.size(), std::size(cases));
+  for (size_t i = 0; i < lines.size(); ++i) {
+    Fields r = Parsed(lines[i]);
+    EXPECT_EQ(r["programname"], cases[i].programname) << i;
+    EXPECT_EQ(r["procid"], std::to_string(getpid())) << i;
+    EXPECT_EQ(r["severity"], cases[i].severity) << i;
+    EXPECT_EQ(r["facility"], "1") << i;
+    // rsyslog keeps the blank after the tag's colon in the text of any
+    // message in this form, logger's too; its file format writes it once.
+    EXPECT_EQ(r["msg"], " " + std::string(cases[i].text)) << i;
+  }
+}
+
 TEST_F(RsyslogTest, ManyProcessesAtOnceLoseAndDoubleNothing) {
   constexpr int kProcesses = 16, kRecords = 500;
   for (int status : loaded_library::WritersAtOnce(kProcesses, kRecords)) EXPECT_EQ(status, 0);
@@ -162,11 +220,13 @@ input(type="imuxsock" Socket="@DIR@/log" UseSpecialParser="off" RateLimit.Interv
   log_service::TemporaryFolder registry;
   setenv("VANTORLIB_DESTINATION", ("syslog:" + local.folder() + "/log").c_str(), 1);
   setenv("VANTORLIB_HOME", registry.path().c_str(), 1);
+  setenv("VANTORLIB_SYSLOG_FORMAT", "rfc5424", 1);
   EXPECT_EQ(Create("Backup"), 0);
   const std::string text = "Disk nearly full\nsecond line";
   EXPECT_EQ(Write("Backup", 3, VANTOR_TYPE_WARNING, text), 0);
   unsetenv("VANTORLIB_DESTINATION");
   unsetenv("VANTORLIB_HOME");
+  unsetenv("VANTORLIB_SYSLOG_FORMAT");
 
   auto lines = central.WaitForLines("central.jsonl", 1);
   ASSERT_EQ(lines.size(), 1u);

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <stdio.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -23,13 +24,28 @@ std::string OldJournal(uint64_t number) {
   return std::string(kJournal) + "." + std::to_string(number);
 }
 
-// Called under the lock of the journal that is still at its name: the
-// oldest file goes, every other moves up one, and the journal becomes
-// "journal.jsonl.1".  The next writer begins a new journal.
+// Called under the lock of the journal that is still at its name: every
+// old file moves up one, the oldest goes when all `keep` are there, and the
+// journal becomes "journal.jsonl.1".  The next writer begins a new journal.
+//
+// A writer killed between two of these steps leaves a gap in the numbers,
+// with older files above it and newer ones below.  Only the files below
+// the first gap move, into it, and nothing is removed while there is one:
+// so no kill at any step costs an old file that should be kept, and the
+// next rotation closes the gap.
 int32_t Rotate(int folder, uint64_t keep) {
-  if (unlinkat(folder, OldJournal(keep).c_str(), 0) != 0 && errno != ENOENT)
-    return StatusFromErrno(errno);
-  for (uint64_t n = keep - 1; n >= 1; --n) {
+  uint64_t gap = 1;
+  for (struct stat st; gap <= keep; ++gap) {
+    if (fstatat(folder, OldJournal(gap).c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) continue;
+    if (errno != ENOENT) return StatusFromErrno(errno);
+    break;
+  }
+  if (gap > keep) {
+    gap = keep;
+    if (unlinkat(folder, OldJournal(keep).c_str(), 0) != 0 && errno != ENOENT)
+      return StatusFromErrno(errno);
+  }
+  for (uint64_t n = gap - 1; n >= 1; --n) {
     if (renameat(folder, OldJournal(n).c_str(), folder, OldJournal(n + 1).c_str()) != 0 &&
         errno != ENOENT)
       return StatusFromErrno(errno);

@@ -837,6 +837,69 @@ INSTANTIATE_TEST_SUITE_P(Table, RotationTest, testing::ValuesIn(kRotations),
                            return name;
                          });
 
+// A writer killed at one step of a rotation: strace fails that step's call
+// and sends SIGKILL with it, so that every step before it is done and none
+// after.  With three old files kept and every record rotating the one before
+// it, the rotation has four steps: removing .3, moving .2 to .3, .1 to .2 and
+// the journal to .1.
+struct RotationStep {
+  const char* what;
+  const char* call;  // the system call of the step, and its number among such calls
+  int nth;
+};
+
+const RotationStep kRotationSteps[] = {
+    {"before the oldest is removed", "unlinkat", 1},
+    {"before the second moves to third", "renameat", 1},
+    {"before the first moves to second", "renameat", 2},
+    {"before the journal moves to first", "renameat", 3},
+};
+
+void PrintTo(const RotationStep& c, std::ostream* os) { *os << c.what; }
+
+class KilledRotationTest : public LibraryTest, public testing::WithParamInterface<RotationStep> {};
+
+TEST_P(KilledRotationTest, NoOldFileIsLostAndTheNextRotationMendsTheGap) {
+  const RotationStep& c = GetParam();
+  if (system("command -v strace >/dev/null") != 0)
+    GTEST_SKIP() << "strace is not installed (Debian package strace)";
+  setenv("VANTORLIB_JOURNAL_MAX_BYTES", "1", 1);
+  setenv("VANTORLIB_JOURNAL_KEEP", "3", 1);
+  for (int i = 0; i < 5; ++i) ASSERT_EQ(Write("Backup", 1, 2, std::to_string(i)), 0);
+  ASSERT_EQ(OldJournals(home_), (std::vector<int>{1, 2, 3}));
+
+  std::string inject = std::string("inject=") + c.call + ":error=EIO:signal=SIGKILL:when=" +
+                       std::to_string(c.nth);
+  pid_t child = fork();
+  if (child == 0) {
+    int none = open("/dev/null", O_RDWR);
+    dup2(none, 1), dup2(none, 2);
+    execlp("strace", "strace", "-f", "-qq", "-o", "/dev/null", "-e", inject.c_str(),
+           POST_RECORD_FILE, "Backup", "1", "W", "killed", nullptr);
+    _exit(127);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  if (!(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL))
+    GTEST_SKIP() << "strace cannot trace and kill a writer here (status " << status << ")";
+
+  // The next record's rotation: the three newest old records stay.
+  ASSERT_EQ(Write("Backup", 1, 2, "5"), 0);
+  EXPECT_EQ(OldJournals(home_), (std::vector<int>{1, 2, 3}));
+  std::vector<std::string> messages;
+  for (const std::string& line : History())
+    messages.push_back(ParseRecord(line).value_or(Fields{})["message"]);
+  EXPECT_EQ(messages, (std::vector<std::string>{"2", "3", "4", "5"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, KilledRotationTest, testing::ValuesIn(kRotationSteps),
+                         [](const testing::TestParamInfo<RotationStep>& info) {
+                           std::string name;
+                           for (const char* p = info.param.what; *p; ++p)
+                             name.push_back(isalnum(static_cast<unsigned char>(*p)) ? *p : '_');
+                           return name;
+                         });
+
 TEST_F(LibraryTest, WriterThatWaitedOutARotationWritesTheNewJournal) {
   setenv("VANTORLIB_JOURNAL_MAX_BYTES", "1", 1);
   ASSERT_EQ(Write("Backup", 1, 2, "first"), 0);
