@@ -18,6 +18,10 @@ else()
           DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/${vantor_package} COMPONENT tools)
   install(FILES ${vantor_readme_pictures}
           DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/${vantor_package}/docs COMPONENT tools)
+  # rsyslog snippets for a site's central log, which the README explains.
+  install(FILES ${PROJECT_SOURCE_DIR}/packaging/rsyslog/vantor-sender.conf
+                ${PROJECT_SOURCE_DIR}/packaging/rsyslog/vantor-central.conf
+          DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/${vantor_package}/examples COMPONENT tools)
 endif()
 
 # --- Licence and Debian doc files -------------------------------------------
