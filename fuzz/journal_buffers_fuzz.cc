@@ -95,6 +95,26 @@ std::u16string AsPassed(std::u16string_view text) {
   return out;
 }
 
+// The first `n` characters of `text`, and how many it has: a surrogate
+// pair is one character, a surrogate without its partner one too.
+std::u16string_view FirstCharacters(std::u16string_view text, size_t n, size_t* count = nullptr) {
+  size_t i = 0, seen = 0;
+  while (i < text.size() && seen < n) {
+    i += IsHigh(text[i]) && i + 1 < text.size() && IsLow(text[i + 1]) ? 2 : 1;
+    ++seen;
+  }
+  if (count) *count = seen;
+  return text.substr(0, i);
+}
+
+size_t Characters(std::u16string_view text) {
+  size_t count = 0;
+  FirstCharacters(text, text.size(), &count);
+  return count;
+}
+
+bool HasNul(std::u16string_view text) { return text.find(u'\0') != std::u16string_view::npos; }
+
 struct Seen {
   int creates = 0, writes = 0;
   std::string source, text;
@@ -151,13 +171,13 @@ std::u16string Decimal(int32_t value) {
 }
 
 // A buffer after storing `text`: the text, one NUL, blanks to the end; or
-// the text's first characters only.
+// the text's first characters only, never half of one.
 void CheckBuffer(journal::FixedBuffer& buffer, size_t length, std::u16string_view text) {
   buffer.StoreWithNul(text);
   const std::u16string& chars = buffer.chars();
-  Check(chars.size() == length, "a buffer changed its length");
-  if (text.size() >= length) {
-    Check(chars == text.substr(0, length), "a long text not cut to the buffer");
+  Check(Characters(chars) == length, "a buffer changed its length");
+  if (Characters(text) >= length) {
+    Check(chars == FirstCharacters(text, length), "a long text not cut to the buffer");
   } else {
     Check(chars.substr(0, text.size()) == text && chars[text.size()] == u'\0' &&
               chars.find_first_not_of(u' ', text.size() + 1) == std::u16string::npos,
@@ -214,10 +234,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     view.status.clear();
     if (!log_event) {
       window.CreateSource(source);
-      if (source.size() < 5) {
-        Check(view.warnings.size() == 1 && view.warnings[0] == journal::kSourceTooShort &&
-                  view.status.empty() && g_seen.creates == 0,
-              "a short source name not refused");
+      if (Characters(source) < 5 || HasNul(source)) {
+        std::u16string_view wanted =
+            Characters(source) < 5 ? journal::kSourceTooShort : journal::kSourceHasNul;
+        Check(view.warnings.size() == 1 && view.warnings[0] == wanted && view.status.empty() &&
+                  g_seen.creates == 0,
+              "a short source name or one with a NUL not refused");
         continue;
       }
       Check(view.warnings.empty() && g_seen.creates == 1 && g_seen.writes == 0,
@@ -230,17 +252,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
 
     window.LogEvent(source, desc, id, level);
-    if (source.size() < 5 || desc.size() < 11) {
-      std::u16string_view wanted = source.size() < 5 ? journal::kSourceTooShort : journal::kDescTooShort;
-      Check(view.warnings.size() == 1 && view.warnings[0] == wanted && view.status.empty() &&
+    std::u16string_view refusal;
+    if (Characters(source) < 5) refusal = journal::kSourceTooShort;
+    else if (HasNul(source)) refusal = journal::kSourceHasNul;
+    else if (Characters(desc) < 11) refusal = journal::kDescTooShort;
+    else if (HasNul(desc)) refusal = journal::kDescHasNul;
+    if (!refusal.empty()) {
+      Check(view.warnings.size() == 1 && view.warnings[0] == refusal && view.status.empty() &&
                 g_seen.writes == 0,
-            "a short value not refused with its message");
+            "a short value or one with a NUL not refused with its message");
       continue;
     }
     Check(view.warnings.empty() && g_seen.writes == 1 && g_seen.creates == 0,
           "Log event did not call once");
-    std::u16string_view source_chars = std::u16string_view(source).substr(0, journal::kSourceBufferLength);
-    std::u16string_view desc_chars = std::u16string_view(desc).substr(0, journal::kDescBufferLength);
+    std::u16string_view source_chars = FirstCharacters(source, journal::kSourceBufferLength);
+    std::u16string_view desc_chars = FirstCharacters(desc, journal::kDescBufferLength);
     Check(g_seen.source == LibraryView(source_chars), "not the source name's first 64 characters");
     Check(g_seen.text == LibraryView(desc_chars), "not the description's first 1024 characters");
     static constexpr int32_t kTypes[] = {0, VANTOR_TYPE_ERROR, VANTOR_TYPE_WARNING,
