@@ -18,7 +18,7 @@
 #include <string_view>
 
 #include "contract/vantorlib.h"
-#include "vantorlib/machine_log.h"
+#include "vantorlib/syslog/syslog_record.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "vantorlib/destination.h"
 
-#include "vantorlib/status.h"
+#include "vantorlib/common/status.h"
 
 namespace vantorlib {
 

@@ -5,7 +5,7 @@
 #include <ostream>
 
 #include "tests/harness/case_name.h"
-#include "vantorlib/status.h"
+#include "vantorlib/common/status.h"
 
 namespace {
 

@@ -8,15 +8,15 @@
 
 #include "contract/vantorlib.h"
 #include "vantorlib/destination.h"
-#include "vantorlib/guarded.h"
-#include "vantorlib/home_folder.h"
+#include "vantorlib/common/guarded.h"
+#include "vantorlib/file/home_folder.h"
 #include "vantorlib/machine_writer.h"
-#include "vantorlib/record_encoding.h"
-#include "vantorlib/record_stamp.h"
+#include "vantorlib/file/json_lines.h"
+#include "vantorlib/common/record_stamp.h"
 #include "vantorlib/settings.h"
-#include "vantorlib/source_name.h"
-#include "vantorlib/status.h"
-#include "vantorlib/store.h"
+#include "vantorlib/common/source_name.h"
+#include "vantorlib/common/status.h"
+#include "vantorlib/file/file_store.h"
 
 #define VANTORLIB_EXPORT __attribute__((visibility("default")))
 

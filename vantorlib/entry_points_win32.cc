@@ -11,9 +11,9 @@
 
 #include "contract/vantorlib.h"
 #include "platform/ansi_text.h"
-#include "vantorlib/guarded.h"
-#include "vantorlib/source_name.h"
-#include "vantorlib/status.h"
+#include "vantorlib/common/guarded.h"
+#include "vantorlib/common/source_name.h"
+#include "vantorlib/common/status.h"
 
 namespace {
 

@@ -4,12 +4,12 @@
 
 #include <string>
 
-#include "vantorlib/journal_native.h"
-#include "vantorlib/log_socket.h"
-#include "vantorlib/machine_log.h"
-#include "vantorlib/machine_registry.h"
-#include "vantorlib/record_stamp.h"
-#include "vantorlib/status.h"
+#include "vantorlib/journald/journald_native.h"
+#include "vantorlib/common/log_socket.h"
+#include "vantorlib/syslog/syslog_record.h"
+#include "vantorlib/registry/machine_registry.h"
+#include "vantorlib/common/record_stamp.h"
+#include "vantorlib/common/status.h"
 
 namespace vantorlib {
 

@@ -1,0 +1,130 @@
+#include "vantorlib/syslog/syslog_record.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+#include "contract/vantorlib.h"
+#include "vantorlib/journald/journald_native.h"
+
+namespace {
+
+using namespace vantorlib;
+using namespace std::string_literals;
+
+TEST(JournalFieldsTest, PlainValuesAsTextAndLineBreaksWithTheirLength) {
+  const struct {
+    const char* what;
+    std::string value;
+    std::string encoded;
+  } cases[] = {
+      {"plain", "Disk full", "MESSAGE=Disk full\n"},
+      {"empty", "", "MESSAGE=\n"},
+      {"equals sign and NUL stay", "a=b\0c"s, "MESSAGE=a=b\0c\n"s},
+      {"one line feed", "a\nb", "MESSAGE\n\x03\0\0\0\0\0\0\0a\nb\n"s},
+      {"only a line feed", "\n", "MESSAGE\n\x01\0\0\0\0\0\0\0\n\n"s},
+      {"length above one byte", std::string(300, 'x') + "\n",
+       "MESSAGE\n\x2d\x01\0\0\0\0\0\0"s + std::string(300, 'x') + "\n\n"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(EncodeJournalFields({{"MESSAGE", c.value}}), c.encoded) << c.what;
+  EXPECT_EQ(EncodeJournalFields({{"A", "1"}, {"B", "x\ny"}, {"C", "3"}}),
+            "A=1\nB\n\x03\0\0\0\0\0\0\0x\ny\nC=3\n"s);
+}
+
+TEST(JournalRecordTest, CarriesEveryField) {
+  Record record{"", "", 4242, "Backup Two", true, 3, VANTOR_TYPE_WARNING, "Disk\nfull"};
+  EXPECT_EQ(EncodeJournalRecord(record),
+            "MESSAGE\n\x09\0\0\0\0\0\0\0Disk\nfull\n"
+            "PRIORITY=4\nSYSLOG_FACILITY=1\nSYSLOG_IDENTIFIER=Backup Two\nSYSLOG_PID=4242\n"
+            "MESSAGE_ID=9bd97859d50e6d273ed03fb89f8fc9b0\nVANTOR_SOURCE=Backup Two\n"
+            "VANTOR_MESSAGE_NUMBER=3\nVANTOR_TYPE=warning\nVANTOR_REGISTERED=true\n"s);
+}
+
+TEST(MessageIdTest, OnePerNumberEachA128BitId) {
+  std::set<std::string_view> seen;
+  for (int32_t number = VANTOR_MESSAGE_MIN; number <= VANTOR_MESSAGE_MAX; ++number) {
+    std::string_view id = MessageId(number);
+    EXPECT_EQ(id.size(), 32u);
+    EXPECT_EQ(id.find_first_not_of("0123456789abcdef"), std::string_view::npos) << id;
+    seen.insert(id);
+  }
+  EXPECT_EQ(seen.size(), 5u);
+  EXPECT_EQ(MessageId(0), "");
+  EXPECT_EQ(MessageId(6), "");
+}
+
+TEST(SyslogRecordTest, HeaderStructuredDataAndText) {
+  const std::string time = "2026-12-22T10:48:07.009Z", long_name(60, 'n');
+  const struct {
+    const char* what;
+    Record record;
+    std::string encoded;
+  } cases[] = {
+      {"warning",
+       {time, "vm", 16011, "Backup", true, 3, VANTOR_TYPE_WARNING, "Disk nearly full"},
+       "<12>1 2026-12-22T10:48:07.009Z vm Backup 16011 3 "
+       "[vantor@32473 source=\"Backup\" type=\"warning\" registered=\"true\"] Disk nearly full"},
+      {"error, not registered",
+       {time, "vm", 1, "Backup", false, 1, VANTOR_TYPE_ERROR, "x"},
+       "<11>1 2026-12-22T10:48:07.009Z vm Backup 1 1 "
+       "[vantor@32473 source=\"Backup\" type=\"error\" registered=\"false\"] x"},
+      {"information, text kept whole",
+       {time, "vm", 1, "Backup", false, 5, VANTOR_TYPE_INFORMATION, "a\nb] \"c\"\xff"},
+       "<14>1 2026-12-22T10:48:07.009Z vm Backup 1 5 "
+       "[vantor@32473 source=\"Backup\" type=\"information\" registered=\"false\"] "
+       "a\nb] \"c\"\xff"},
+      {"blanks and bytes beyond ASCII in the name",
+       {time, "vm", 1, "Sauvegarde \xc3\xa9t\xc3\xa9", false, 2, VANTOR_TYPE_WARNING, "x"},
+       "<12>1 2026-12-22T10:48:07.009Z vm Sauvegarde___t__ 1 2 "
+       "[vantor@32473 source=\"Sauvegarde \xc3\xa9t\xc3\xa9\" type=\"warning\" "
+       "registered=\"false\"] x"},
+      {"structured data escaped",
+       {time, "vm", 1, "a]b\"c\\d", false, 2, VANTOR_TYPE_WARNING, "x"},
+       "<12>1 2026-12-22T10:48:07.009Z vm a]b\"c\\d 1 2 "
+       "[vantor@32473 source=\"a\\]b\\\"c\\\\d\" type=\"warning\" registered=\"false\"] x"},
+      {"long name cut to 48, empty host is nil",
+       {time, "", 1, long_name, false, 2, VANTOR_TYPE_WARNING, ""},
+       "<12>1 2026-12-22T10:48:07.009Z - " + std::string(48, 'n') + " 1 2 "
+       "[vantor@32473 source=\"" + std::string(60, 'n') +
+       "\" type=\"warning\" registered=\"false\"] "},
+      {"empty name is nil",
+       {time, "vm", 1, "", false, 2, VANTOR_TYPE_WARNING, "x"},
+       "<12>1 2026-12-22T10:48:07.009Z vm - 1 2 "
+       "[vantor@32473 source=\"\" type=\"warning\" registered=\"false\"] x"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(EncodeSyslogRecord(c.record, SyslogFormat::kRfc5424), c.encoded) << c.what;
+}
+
+TEST(SyslogRecordTest, LocalFormHasTheSourceAsItsTag) {
+  const std::string time = "Dec  4 07:15:41", long_name(60, 'n');
+  const struct {
+    const char* what;
+    Record record;
+    std::string encoded;
+  } cases[] = {
+      {"warning", {time, "", 1939, "Backup", true, 3, VANTOR_TYPE_WARNING, "Disk nearly full"},
+       "<12>Dec  4 07:15:41 Backup[1939]: Disk nearly full"},
+      {"error, text kept whole",
+       {time, "", 1, "Backup", false, 1, VANTOR_TYPE_ERROR, "a\nb: [c] \xff"},
+       "<11>Dec  4 07:15:41 Backup[1]: a\nb: [c] \xff"},
+      {"information", {time, "", 1, "Backup", false, 5, VANTOR_TYPE_INFORMATION, ""},
+       "<14>Dec  4 07:15:41 Backup[1]: "},
+      {"blanks and bytes beyond ASCII in the name",
+       {time, "", 1, "Sauvegarde \xc3\xa9t\xc3\xa9", false, 2, VANTOR_TYPE_WARNING, "x"},
+       "<12>Dec  4 07:15:41 Sauvegarde___t__[1]: x"},
+      {"bytes that would end the tag",
+       {time, "", 1, "a:b[c]d\te", false, 2, VANTOR_TYPE_WARNING, "x"},
+       "<12>Dec  4 07:15:41 a_b_c_d_e[1]: x"},
+      {"long name cut to 48", {time, "", 1, long_name, false, 2, VANTOR_TYPE_WARNING, "x"},
+       "<12>Dec  4 07:15:41 " + std::string(48, 'n') + "[1]: x"},
+      {"empty name", {time, "", 1, "", false, 2, VANTOR_TYPE_WARNING, "x"},
+       "<12>Dec  4 07:15:41 -[1]: x"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(EncodeSyslogRecord(c.record, SyslogFormat::kLocal), c.encoded) << c.what;
+}
+
+}  // namespace
