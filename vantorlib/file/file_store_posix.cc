@@ -8,7 +8,10 @@
 #include <cerrno>
 
 #include "vantorlib/file/home_folder.h"
+#include "vantorlib/file/json_lines.h"
+#include "vantorlib/file/rotation_settings.h"
 #include "vantorlib/common/locked_file.h"
+#include "vantorlib/common/record_stamp.h"
 #include "vantorlib/registry/source_list.h"
 #include "vantorlib/common/status.h"
 
@@ -55,7 +58,14 @@ int32_t Rotate(int folder, uint64_t keep) {
   return kOk;
 }
 
-}  // namespace
+// The home folder, made when missing, open and checked: once a call.
+int32_t OpenHomeFolder(const Settings& settings, HomeFolder* home) {
+  std::string path = HomeFolderPath(settings);
+  int32_t status = home->Open(path);
+  if (status != kPathNotFound) return status;
+  if ((status = MakeHomeFolder(path)) != kOk) return status;
+  return home->Open(path);
+}
 
 int32_t RegisterSource(const HomeFolder& folder, std::string_view name) {
   return AddSource(folder.fd(), name, kRules);
@@ -89,6 +99,26 @@ int32_t AppendRecord(const HomeFolder& folder, std::string_view line,
     if (int32_t status = journal.Append(line); status != kOk) return status;
     return journal.Close();
   }
+}
+
+}  // namespace
+
+int32_t RegisterFileSource(const Settings& settings, std::string_view name) {
+  HomeFolder home;
+  if (int32_t status = OpenHomeFolder(settings, &home); status != kOk) return status;
+  return RegisterSource(home, name);
+}
+
+int32_t WriteFileRecord(const Settings& settings, Record record) {
+  HomeFolder home;
+  if (int32_t status = OpenHomeFolder(settings, &home); status != kOk) return status;
+  if (int32_t status = IsSourceRegistered(home, record.source, &record.registered); status != kOk)
+    return status;
+  std::string time = CurrentTime(), host = HostName();
+  record.time = time;
+  record.host = host;
+  record.pid = getpid();
+  return AppendRecord(home, EncodeRecord(record), settings.rotation);
 }
 
 }  // namespace vantorlib

@@ -106,15 +106,6 @@ std::string TextField(std::string_view key, std::string_view bytes) {
   return out;
 }
 
-std::string_view EventTypeName(int32_t event_type) {
-  switch (event_type) {
-    case 1: return "error";
-    case 2: return "warning";
-    case 4: return "information";
-    default: return "";
-  }
-}
-
 std::string EncodeRecord(const Record& record) {
   std::string line = "{" + TextField("time", record.time) + "," + TextField("host", record.host) +
                      ",\"pid\":" + std::to_string(record.pid) + "," +

@@ -1,4 +1,5 @@
-// One journal record as one line of JSON.  Pure functions over bytes: what
+// The file destination's form of a record: one line of JSON, as the
+// journal.jsonl file holds it.  Pure functions over bytes: what
 // a caller passes can never end the line, end a string early or be lost.
 #ifndef VANTOR_VANTORLIB_FILE_JSON_LINES_H_
 #define VANTOR_VANTORLIB_FILE_JSON_LINES_H_
@@ -7,18 +8,9 @@
 #include <string>
 #include <string_view>
 
-namespace vantorlib {
+#include "vantorlib/common/record.h"
 
-struct Record {
-  std::string_view time;  // RFC 3339, UTC, milliseconds (syslog's local form: its own)
-  std::string_view host;
-  int64_t pid = 0;
-  std::string_view source;
-  bool registered = false;
-  int32_t message_number = 0;
-  int32_t event_type = 0;  // 1, 2 or 4
-  std::string_view message;
-};
+namespace vantorlib {
 
 // The object, with a line feed after it.
 std::string EncodeRecord(const Record& record);
@@ -30,9 +22,6 @@ std::string TextField(std::string_view key, std::string_view bytes);
 
 // Standard base64 (RFC 4648), padded.
 std::string Base64(std::string_view bytes);
-
-// "error", "warning", "information"; "" for any other code.
-std::string_view EventTypeName(int32_t event_type);
 
 }  // namespace vantorlib
 

@@ -2,7 +2,7 @@
 
 namespace vantorlib {
 
-std::string EncodeJournalFields(const std::vector<JournalField>& fields) {
+std::string EncodeJournaldFields(const std::vector<JournaldField>& fields) {
   std::string out;
   for (auto [name, value] : fields) {
     out.append(name);

@@ -12,15 +12,15 @@
 
 namespace vantorlib {
 
-using JournalField = std::pair<std::string_view, std::string_view>;  // name, value
+using JournaldField = std::pair<std::string_view, std::string_view>;  // name, value
 
 // "NAME=value\n" for each field, or, for a value with a line feed in it,
 // "NAME\n", its length as 64 bits little-endian, the value and "\n".
 // Names are the caller's constants: upper-case letters, digits and "_".
-std::string EncodeJournalFields(const std::vector<JournalField>& fields);
+std::string EncodeJournaldFields(const std::vector<JournaldField>& fields);
 
 // Hands an encoded record to the journal listening at `socket`.  A status.
-int32_t SendToJournal(const std::string& socket, std::string_view encoded);
+int32_t SendToJournald(const std::string& socket, std::string_view encoded);
 
 }  // namespace vantorlib
 

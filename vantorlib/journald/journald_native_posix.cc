@@ -30,7 +30,7 @@ int32_t SendSealed(const std::string& socket, std::string_view encoded) {
 
 }  // namespace
 
-int32_t SendToJournal(const std::string& socket, std::string_view encoded) {
+int32_t SendToJournald(const std::string& socket, std::string_view encoded) {
   int32_t status = SendDatagram(socket, encoded);
   if (status == kMessageTooLarge || status == kNotEnoughMemory)
     status = SendSealed(socket, encoded);

@@ -98,16 +98,16 @@ class ListenerTest : public testing::Test {
 };
 
 TEST_F(ListenerTest, SmallRecordIsOneDatagram) {
-  const std::string record = EncodeJournalFields({{"MESSAGE", "a\nb"}, {"PRIORITY", "4"}});
-  ASSERT_EQ(SendToJournal(path_, record), kOk);
+  const std::string record = EncodeJournaldFields({{"MESSAGE", "a\nb"}, {"PRIORITY", "4"}});
+  ASSERT_EQ(SendToJournald(path_, record), kOk);
   int passed = 0;
   EXPECT_EQ(Receive(&passed), record);
   EXPECT_EQ(passed, -1);
 }
 
 TEST_F(ListenerTest, RecordTooLargeForADatagramComesInASealedMemoryFile) {
-  const std::string record = EncodeJournalFields({{"MESSAGE", std::string(BeyondOneDatagram(), 'x')}});
-  ASSERT_EQ(SendToJournal(path_, record), kOk);
+  const std::string record = EncodeJournaldFields({{"MESSAGE", std::string(BeyondOneDatagram(), 'x')}});
+  ASSERT_EQ(SendToJournald(path_, record), kOk);
   int passed = -1;
   EXPECT_TRUE(Receive(&passed).empty());
   ASSERT_GE(passed, 0);
@@ -129,7 +129,7 @@ TEST_F(ListenerTest, NoServiceIsServiceNotActive) {
   close(listener_);
   listener_ = -1;
   // The socket's file stays behind with nothing listening, as after a crash.
-  EXPECT_EQ(SendToJournal(path_, "MESSAGE=x\n"), kServiceNotActive);
+  EXPECT_EQ(SendToJournald(path_, "MESSAGE=x\n"), kServiceNotActive);
   EXPECT_EQ(SendDatagram(folder_ + "/missing", "x"), kServiceNotActive);
   EXPECT_EQ(SendDatagram(folder_, "x"), kServiceNotActive) << "a folder, not a socket";
 }

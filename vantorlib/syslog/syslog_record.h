@@ -1,27 +1,21 @@
-// A record as the machine's log services take it: the journal's fields and
-// the syslog message, in RFC 5424 carrying everything the file does, in the
-// local form what syslog's local socket reads everywhere.
+// A record as syslog takes it: in RFC 5424 carrying everything the file
+// does, in the local form what syslog's local socket reads everywhere.
 #ifndef VANTOR_VANTORLIB_SYSLOG_SYSLOG_RECORD_H_
 #define VANTOR_VANTORLIB_SYSLOG_SYSLOG_RECORD_H_
 
 #include <cstdint>
 #include <string>
-#include <string_view>
 
-#include "vantorlib/destination.h"
-#include "vantorlib/file/json_lines.h"
+#include "vantorlib/common/record.h"
+#include "vantorlib/settings.h"
 
 namespace vantorlib {
 
-// The journal's MESSAGE_ID for a message number from 1 to 5, the key of its
-// catalog entry; "" for any other number.
-std::string_view MessageId(int32_t message_number);
+// The facility of every record the library sends, syslog's "user".
+inline constexpr int kUserFacility = 1;
 
 // syslog's severity, which the journal's PRIORITY shares: 3, 4 or 6.
 int SeverityOf(int32_t event_type);
-
-// The record in the journal's native protocol.
-std::string EncodeJournalRecord(const Record& record);
 
 // The syslog message, for the user facility, in `format`:
 // - kLocal: "<PRI>TIME TAG[PID]: MESSAGE", the time as "Mmm dd hh:mm:ss"

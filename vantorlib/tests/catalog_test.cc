@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "contract/vantorlib.h"
+#include "vantorlib/journald/journald_record.h"
 #include "vantorlib/tests/support/log_service.h"
-#include "vantorlib/syslog/syslog_record.h"
 
 namespace {
 
