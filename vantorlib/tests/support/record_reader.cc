@@ -1,5 +1,7 @@
 #include "vantorlib/tests/support/record_reader.h"
 
+#include <nlohmann/json.hpp>
+
 #include <fstream>
 #include <sstream>
 
@@ -25,145 +27,94 @@ void AppendUtf8(std::string& out, uint32_t code) {
 
 namespace {
 
-class Parser {
+// Gathers the members of one flat object from nlohmann's parser, which
+// does the strict part (UTF-8, escapes, surrogates, numbers); a value of a
+// kind the object may not hold stops the parse.
+class FlatObject {
  public:
-  // `journalctl_values`: also the two forms journalctl gives values in
-  // besides strings, a list of byte values and null.
-  Parser(std::string_view text, bool journalctl_values)
-      : text_(text), journalctl_values_(journalctl_values) {}
+  using json = nlohmann::json;
 
-  std::optional<std::vector<Member>> Object() {
-    std::vector<Member> members;
-    if (!Eat('{')) return std::nullopt;
-    if (!Eat('}')) {
-      do {
-        std::optional<std::string> key = String();
-        if (!key || !Eat(':')) return std::nullopt;
-        std::optional<std::string> value;
-        if (Peek() == '"') value = String();
-        else if (journalctl_values_) value = JournalctlValue();
-        else value = Literal();
-        if (!value) return std::nullopt;
-        members.emplace_back(std::move(*key), std::move(*value));
-      } while (Eat(','));
-      if (!Eat('}')) return std::nullopt;
+  // `journalctl_values`: the two forms journalctl gives values in besides
+  // strings, a list of byte values and null, in place of numbers and
+  // true/false.
+  explicit FlatObject(bool journalctl_values) : journalctl_values_(journalctl_values) {}
+
+  std::vector<Member>& members() { return members_; }
+
+  bool null() { return TopValue(journalctl_values_, "<null>"); }
+  bool boolean(bool value) { return TopValue(!journalctl_values_, value ? "true" : "false"); }
+  bool number_integer(json::number_integer_t value) {
+    return TopValue(!journalctl_values_, std::to_string(value));
+  }
+  bool number_unsigned(json::number_unsigned_t value) {
+    if (in_bytes_) {
+      if (value > 0xff) return false;
+      members_.back().second.push_back(static_cast<char>(value));
+      return true;
     }
-    if (pos_ != text_.size()) return std::nullopt;
-    return members;
+    return TopValue(!journalctl_values_, std::to_string(value));
+  }
+  // An integer too large for 64 bits comes as a float; a fraction or an
+  // exponent is none of the values a record holds.
+  bool number_float(json::number_float_t, const std::string& text) {
+    bool integer = !text.empty() && text.find_first_not_of("-0123456789") == std::string::npos;
+    return integer && TopValue(!journalctl_values_, text);
+  }
+  bool string(std::string& value) { return TopValue(true, std::move(value)); }
+  bool binary(json::binary_t&) { return false; }
+  bool start_object(std::size_t) { return depth_++ == 0; }
+  bool key(std::string& key) {
+    members_.emplace_back(std::move(key), "");
+    return true;
+  }
+  bool end_object() {
+    --depth_;
+    return true;
+  }
+  bool start_array(std::size_t) {
+    if (!journalctl_values_ || depth_ != 1 || in_bytes_) return false;
+    in_bytes_ = true;
+    return true;
+  }
+  bool end_array() {
+    in_bytes_ = false;
+    return true;
+  }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) {
+    return false;
   }
 
  private:
-  int Peek() const { return pos_ < text_.size() ? static_cast<unsigned char>(text_[pos_]) : -1; }
-
-  bool Eat(char c) {
-    if (Peek() != static_cast<unsigned char>(c)) return false;
-    ++pos_;
+  // A member's value, where one may stand and when its kind is allowed.
+  bool TopValue(bool allowed, std::string value) {
+    if (!allowed || depth_ != 1 || in_bytes_ || members_.empty()) return false;
+    members_.back().second = std::move(value);
     return true;
   }
 
-  std::optional<uint32_t> Hex4() {
-    if (text_.size() - pos_ < 4) return std::nullopt;
-    uint32_t value = 0;
-    for (int i = 0; i < 4; ++i) {
-      char c = text_[pos_++];
-      value <<= 4;
-      if (c >= '0' && c <= '9') value |= static_cast<uint32_t>(c - '0');
-      else if (c >= 'a' && c <= 'f') value |= static_cast<uint32_t>(c - 'a' + 10);
-      else if (c >= 'A' && c <= 'F') value |= static_cast<uint32_t>(c - 'A' + 10);
-      else return std::nullopt;
-    }
-    return value;
-  }
-
-  std::optional<std::string> String() {
-    if (!Eat('"')) return std::nullopt;
-    std::string out;
-    while (pos_ < text_.size()) {
-      unsigned char c = static_cast<unsigned char>(text_[pos_++]);
-      if (c == '"') return out;
-      if (c < 0x20) return std::nullopt;
-      if (c != '\\') {
-        out.push_back(static_cast<char>(c));
-        continue;
-      }
-      if (pos_ == text_.size()) return std::nullopt;
-      char e = text_[pos_++];
-      switch (e) {
-        case '"': case '\\': case '/': out.push_back(e); break;
-        case 'b': out.push_back('\b'); break;
-        case 'f': out.push_back('\f'); break;
-        case 'n': out.push_back('\n'); break;
-        case 'r': out.push_back('\r'); break;
-        case 't': out.push_back('\t'); break;
-        case 'u': {
-          std::optional<uint32_t> code = Hex4();
-          if (!code) return std::nullopt;
-          if (*code >= 0xd800 && *code < 0xdc00) {
-            if (!Eat('\\') || !Eat('u')) return std::nullopt;
-            std::optional<uint32_t> low = Hex4();
-            if (!low || *low < 0xdc00 || *low > 0xdfff) return std::nullopt;
-            *code = 0x10000 + ((*code - 0xd800) << 10) + (*low - 0xdc00);
-          } else if (*code >= 0xdc00 && *code <= 0xdfff) {
-            return std::nullopt;
-          }
-          AppendUtf8(out, *code);
-          break;
-        }
-        default: return std::nullopt;
-      }
-    }
-    return std::nullopt;
-  }
-
-  // true, false or an integer, as written.
-  std::optional<std::string> Literal() {
-    size_t start = pos_;
-    if (text_.substr(pos_, 4) == "true") {
-      pos_ += 4;
-    } else if (text_.substr(pos_, 5) == "false") {
-      pos_ += 5;
-    } else {
-      Eat('-');
-      size_t digits = pos_;
-      while (Peek() >= '0' && Peek() <= '9') ++pos_;
-      if (pos_ == digits || (text_[digits] == '0' && pos_ - digits > 1)) return std::nullopt;
-    }
-    return std::string(text_.substr(start, pos_ - start));
-  }
-
-  // journalctl's form of a value that is not valid UTF-8, its bytes, or
-  // null, as "<null>".
-  std::optional<std::string> JournalctlValue() {
-    if (text_.substr(pos_, 4) == "null") {
-      pos_ += 4;
-      return "<null>";
-    }
-    if (!Eat('[')) return std::nullopt;
-    std::string out;
-    if (Eat(']')) return out;
-    do {
-      size_t end = text_.find_first_not_of("0123456789", pos_);
-      if (end == pos_ || end == std::string_view::npos) return std::nullopt;
-      out.push_back(static_cast<char>(std::stoi(std::string(text_.substr(pos_, end - pos_)))));
-      pos_ = end;
-    } while (Eat(','));
-    if (!Eat(']')) return std::nullopt;
-    return out;
-  }
-
-  std::string_view text_;
   bool journalctl_values_;
-  size_t pos_ = 0;
+  std::vector<Member> members_;
+  int depth_ = 0;
+  bool in_bytes_ = false;
 };
+
+std::optional<std::vector<Member>> Parse(std::string_view text, bool journalctl_values) {
+  // The parser skips blanks and a byte order mark around the value; a
+  // line the library writes has none.
+  if (text.empty() || text.front() != '{' || text.back() != '}') return std::nullopt;
+  FlatObject object(journalctl_values);
+  if (!nlohmann::json::sax_parse(text.begin(), text.end(), &object)) return std::nullopt;
+  return std::move(object.members());
+}
 
 }  // namespace
 
 std::optional<std::vector<Member>> ParseObject(std::string_view text) {
-  return Parser(text, false).Object();
+  return Parse(text, false);
 }
 
 std::optional<std::vector<Member>> ParseJournalctlObject(std::string_view text) {
-  return Parser(text, true).Object();
+  return Parse(text, true);
 }
 
 std::optional<std::map<std::string, std::string>> ParseRecord(std::string_view line) {

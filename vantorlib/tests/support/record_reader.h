@@ -1,6 +1,6 @@
-// For the tests and the fuzz target: reads journal lines back as strictly
-// as a JSON consumer would, so that a record the library wrote wrongly fails
-// to parse.
+// For the tests and the fuzz targets: reads records back as strictly as a
+// JSON consumer would (a journal.jsonl line, a line of `journalctl -o
+// json`), so that a record the library wrote wrongly fails to parse.
 #ifndef VANTOR_VANTORLIB_TESTS_SUPPORT_RECORD_READER_H_
 #define VANTOR_VANTORLIB_TESTS_SUPPORT_RECORD_READER_H_
 
@@ -19,9 +19,10 @@ namespace record_reader {
 using Member = std::pair<std::string, std::string>;
 
 // The members of exactly one flat JSON object, in their order; nullopt for
-// anything else: a raw control character inside a string, an escape that
-// is not JSON's, a lone surrogate, a number with a leading zero, text after
-// the object.
+// anything else: text that is not valid UTF-8, a raw control character
+// inside a string, an escape that is not JSON's, a lone surrogate, a number
+// with a leading zero or a fraction, null, a nested value, anything before
+// or after the object.
 std::optional<std::vector<Member>> ParseObject(std::string_view text);
 
 // One line of `journalctl -o json`, as strictly; its values are strings,

@@ -26,10 +26,25 @@ TEST(JournalReaderTest, JournalctlValuesAreReadOnlyWhereAsked) {
       {R"({"MESSAGE":[]})", Members{{"MESSAGE", ""}}, std::nullopt},
       {R"({"_COMM":null})", Members{{"_COMM", "<null>"}}, std::nullopt},
       {R"({"N":12})", std::nullopt, Members{{"N", "12"}}},
+      {R"({"N":-3,"R":true,"S":false})", std::nullopt,
+       Members{{"N", "-3"}, {"R", "true"}, {"S", "false"}}},
+      {R"({"A":"1","A":"2"})", Members{{"A", "1"}, {"A", "2"}}, Members{{"A", "1"}, {"A", "2"}}},
       {R"({"MESSAGE":[68,]})", std::nullopt, std::nullopt},
       {R"({"MESSAGE":[68)", std::nullopt, std::nullopt},
       {R"({"MESSAGE":nul})", std::nullopt, std::nullopt},
       {R"({"MESSAGE":"a"} )", std::nullopt, std::nullopt},
+      // What no JSON consumer takes, or no record holds.
+      {"{\"MESSAGE\":\"Caf\xe9\"}", std::nullopt, std::nullopt},
+      {"{\"MESSAGE\":\"\xed\xa0\x80\"}", std::nullopt, std::nullopt},
+      {R"({"MESSAGE":"\ud800"})", std::nullopt, std::nullopt},
+      {R"({"MESSAGE":"a\x"})", std::nullopt, std::nullopt},
+      {"{\"MESSAGE\":\"a\tb\"}", std::nullopt, std::nullopt},
+      {R"({"N":012})", std::nullopt, std::nullopt},
+      {R"({"N":1.5})", std::nullopt, std::nullopt},
+      {R"({"MESSAGE":{"A":"b"}})", std::nullopt, std::nullopt},
+      {R"({"MESSAGE":[[68]]})", std::nullopt, std::nullopt},
+      {R"({"MESSAGE":[256]})", std::nullopt, std::nullopt},
+      {"\xef\xbb\xbf{\"MESSAGE\":\"a\"}", std::nullopt, std::nullopt},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(record_reader::ParseJournalctlObject(c.line), c.journalctl) << c.line;
