@@ -26,13 +26,13 @@ struct Destination {
 struct Surroundings {
   std::string_view setting;  // VANTORLIB_DESTINATION, "" when unset
   bool home_set = false;     // VANTORLIB_HOME set to an absolute path
-  bool journal_socket = false;
+  bool journald_socket = false;
   bool syslog_socket = false;
 };
 
 // The setting first ("journal", "syslog" or "file", the first two with
 // ":SOCKET" if they like), then VANTORLIB_HOME meaning the file, then the
-// journal's socket, /dev/log and the file.  kBadEnvironment for a setting
+// journald's socket, then /dev/log, then the file.  kBadEnvironment for a setting
 // that names nothing of these.
 int32_t ChooseDestination(const Surroundings& around, Destination* chosen);
 

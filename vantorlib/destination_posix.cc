@@ -59,8 +59,8 @@ int32_t ChooseDestination(const Settings& settings, Destination* chosen) {
   around.home_set = !settings.home.empty();
   // Looked at only when they decide something: a stat costs start-up time.
   if (around.setting.empty() && !around.home_set) {
-    around.journal_socket = IsSocket(kJournaldSocket);
-    around.syslog_socket = !around.journal_socket && IsSocket(kSyslogSocket);
+    around.journald_socket = IsSocket(kJournaldSocket);
+    around.syslog_socket = !around.journald_socket && IsSocket(kSyslogSocket);
   }
   return ChooseDestination(around, chosen);
 }

@@ -1,4 +1,4 @@
-// One datagram to a log service's Unix socket (the journal's, /dev/log),
+// One datagram to a log service's Unix socket (journald's, /dev/log),
 // with what the kernel said about it as a status: a record is written only
 // once the service's socket has taken all of it.
 #ifndef VANTOR_VANTORLIB_COMMON_LOG_SOCKET_H_

@@ -1,5 +1,5 @@
 // The file destination: the files it keeps in the home folder, "sources", the registry of sources, one
-// name a line, and "sources.lock", its writers' lock (source_list.h);
+// name a line, and "sources.lock", its writers' lock (registry/source_list.h);
 // "journal.jsonl", the records, one JSON object a line; and
 // "journal.jsonl.1" onwards, the journals rotated away, newest first.
 #ifndef VANTOR_VANTORLIB_FILE_FILE_STORE_H_

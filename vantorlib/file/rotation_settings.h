@@ -1,4 +1,4 @@
-// How large the journal may grow before it is renamed to a numbered old
+// How large journal.jsonl may grow before it is renamed to a numbered old
 // file, and how many old files are kept, and how a setting's text becomes
 // a number.  The values come with the library's settings (settings.h).
 #ifndef VANTOR_VANTORLIB_FILE_ROTATION_SETTINGS_H_

@@ -1,7 +1,7 @@
 // The registry of sources when records go to the machine's log: one
 // "sources" file in a folder that every user reads and only its owner, root
 // on a real machine, changes.  The file destination keeps its own registry
-// in its home folder instead (store.h).
+// in its home folder instead (file/file_store.h).
 #ifndef VANTOR_VANTORLIB_REGISTRY_MACHINE_REGISTRY_H_
 #define VANTOR_VANTORLIB_REGISTRY_MACHINE_REGISTRY_H_
 

@@ -14,7 +14,7 @@ namespace vantorlib {
 // The facility of every record the library sends, syslog's "user".
 inline constexpr int kUserFacility = 1;
 
-// syslog's severity, which the journal's PRIORITY shares: 3, 4 or 6.
+// syslog's severity, which journald's PRIORITY shares: 3, 4 or 6.
 int SeverityOf(int32_t event_type);
 
 // The syslog message, for the user facility, in `format`:
