@@ -33,14 +33,14 @@
 
 #include "contract/vantorlib.h"
 #include "tests/harness/case_name.h"
-#include "vantorlib/tests/support/record_reader.h"
 #include "vantorlib/tests/support/loaded_library.h"
-#include "tests/harness/case_name.h"
+#include "vantorlib/tests/support/record_reader.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using record_reader::DecodeBase64;
+using record_reader::FileBytes;
 using record_reader::ParseRecord;
 using record_reader::ReadLines;
 using Fields = std::map<std::string, std::string>;
@@ -607,13 +607,6 @@ TEST_F(LibraryTest, RelativeHomeIsNeverTheCurrentDirectory) {
   EXPECT_TRUE(fs::is_empty(work));
 }
 
-std::string FileContent(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream all;
-  all << in.rdbuf();
-  return all.str();
-}
-
 // A home folder someone else could have prepared; the call must refuse it
 // and leave the link's target, and the folder's own mode, as they were.
 struct UnsafeHome {
@@ -698,7 +691,7 @@ TEST_P(UnsafeHomeTest, RefusedWithAccessDeniedAndNothingWrittenThrough) {
   fs::perms mode = fs::symlink_status(home_).permissions();
   int32_t status = c.create ? Create("Backup") : Write("Backup", 3, 2, "hello");
   EXPECT_EQ(status, 5);
-  EXPECT_EQ(FileContent(target), "precious\n");
+  EXPECT_EQ(FileBytes(target), "precious\n");
   EXPECT_FALSE(fs::exists(root_ / "made-through-a-link"));
   EXPECT_FALSE(fs::exists(root_ / "elsewhere" / "journal.jsonl"));
   EXPECT_EQ(fs::symlink_status(home_).permissions(), mode) << "the folder is left as it was";
@@ -760,7 +753,7 @@ TEST_F(LibraryTest, RotationAcrossManyWritersKeepsEveryRecordOnce) {
     fs::path file = home_ / (n ? "journal.jsonl." + std::to_string(n) : "journal.jsonl");
     if (n == 0 && !fs::exists(file)) continue;  // rotated by the last writer
     EXPECT_LE(fs::file_size(file), kLimit) << file;
-    std::string content = FileContent(file);
+    std::string content = FileBytes(file);
     EXPECT_EQ(content.back(), '\n') << file;
     // Each writer's records stay in order across the files.
     for (const std::string& line : ReadLines(file)) {

@@ -27,11 +27,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 bool IsSocket(const std::string& path) {
   struct stat st;
   return stat(path.c_str(), &st) == 0 && S_ISSOCK(st.st_mode);
@@ -124,7 +119,7 @@ Journald::Journald() {
     unavailable_ = "systemd-journald or journalctl is not installed (Debian package systemd)";
     return;
   }
-  machine_id_ = ReadFile("/etc/machine-id");
+  machine_id_ = record_reader::FileBytes("/etc/machine-id");
   while (!machine_id_.empty() && machine_id_.back() == '\n') machine_id_.pop_back();
   if (machine_id_.empty()) {
     // journald names its namespace's folder after the machine.
@@ -153,7 +148,8 @@ Journald::Journald() {
   }
   if (!IsSocket(socket()) || !daemon_.Running()) {
     daemon_.Stop();
-    unavailable_ = "systemd-journald " + namespace_ + " did not start: " + ReadFile(log);
+    unavailable_ =
+        "systemd-journald " + namespace_ + " did not start: " + record_reader::FileBytes(log);
   }
 }
 
@@ -236,7 +232,7 @@ Rsyslogd::Rsyslogd(const std::string& configuration, const std::vector<std::stri
   }
   if (!ready() || !daemon_.Running()) {
     daemon_.Stop();
-    unavailable_ = "rsyslogd did not start: " + ReadFile(log);
+    unavailable_ = "rsyslogd did not start: " + record_reader::FileBytes(log);
   }
 }
 

@@ -127,11 +127,15 @@ std::optional<std::map<std::string, std::string>> ParseRecord(std::string_view l
   return fields;
 }
 
-std::vector<std::string> ReadLines(const std::string& path) {
+std::string FileBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::stringstream content;
   content << in.rdbuf();
-  std::string all = content.str();
+  return content.str();
+}
+
+std::vector<std::string> ReadLines(const std::string& path) {
+  std::string all = FileBytes(path);
   std::vector<std::string> lines;
   size_t start = 0;
   for (size_t end; (end = all.find('\n', start)) != std::string::npos; start = end + 1)

@@ -33,6 +33,9 @@ std::optional<std::vector<Member>> ParseJournalctlObject(std::string_view text);
 // The same object by key; nullopt also when a key stands twice.
 std::optional<std::map<std::string, std::string>> ParseRecord(std::string_view line);
 
+// The whole file's bytes; "" for one that cannot be read.
+std::string FileBytes(const std::string& path);
+
 // The file's lines, without their line feeds; a last line with no line
 // feed is kept and ends with "<no line feed>".
 std::vector<std::string> ReadLines(const std::string& path);
