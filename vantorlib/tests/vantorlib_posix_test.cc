@@ -884,12 +884,7 @@ TEST_P(KilledRotationTest, NoOldFileIsLostAndTheNextRotationMendsTheGap) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, KilledRotationTest, testing::ValuesIn(kRotationSteps),
-                         [](const testing::TestParamInfo<RotationStep>& info) {
-                           std::string name;
-                           for (const char* p = info.param.what; *p; ++p)
-                             name.push_back(isalnum(static_cast<unsigned char>(*p)) ? *p : '_');
-                           return name;
-                         });
+                         harness::DescriptionName<RotationStep>);
 
 TEST_F(LibraryTest, WriterThatWaitedOutARotationWritesTheNewJournal) {
   setenv("VANTORLIB_JOURNAL_MAX_BYTES", "1", 1);
