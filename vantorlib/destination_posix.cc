@@ -74,7 +74,8 @@ int32_t RegisterSource(const Settings& settings, const Destination& destination,
   switch (destination.kind) {
     case Destination::kFile: return RegisterFileSource(settings, source_name);
     case Destination::kJournald:
-    case Destination::kSyslog: return RegisterMachineSource(MachineRegistryPath(settings), source_name);
+    case Destination::kSyslog:
+      return RegisterMachineSource(MachineRegistryPath(settings), source_name);
   }
   return kGeneralFailure;
 }
