@@ -22,7 +22,7 @@
 #include "tools/journal/core/fixed_buffer.h"
 #include "tools/journal/core/journal.h"
 #include "tools/journal/core/library_routines.h"
-#include "vantorlib/journal_reader.h"
+#include "vantorlib/tests/support/record_reader.h"
 
 namespace {
 
@@ -64,7 +64,7 @@ bool IsLow(char16_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
 // then read the way a C library reads a string: up to the first NUL.
 std::string LibraryView(std::u16string_view text) {
   std::string out;
-  auto put = [&](uint32_t cp) { journal_reader::AppendUtf8(out, cp); };
+  auto put = [&](uint32_t cp) { record_reader::AppendUtf8(out, cp); };
 
   for (size_t i = 0; i < text.size(); ++i) {
     char16_t u = text[i];

@@ -18,7 +18,8 @@
 #include <string_view>
 
 #include "contract/vantorlib.h"
-#include "vantorlib/machine_log.h"
+#include "vantorlib/journald/journald_record.h"
+#include "vantorlib/syslog/syslog_record.h"
 
 namespace {
 
@@ -149,7 +150,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string time = "2026-12-22T10:48:07.009Z";
   vantorlib::Record record{time, host, pid, source, registered, number, types[which], message};
 
-  auto fields = DecodeJournal(vantorlib::EncodeJournalRecord(record));
+  auto fields = DecodeJournal(vantorlib::EncodeJournaldRecord(record));
   Check(fields["MESSAGE"] == message, "MESSAGE is not the text");
   Check(fields["SYSLOG_IDENTIFIER"] == source && fields["VANTOR_SOURCE"] == source,
         "the source is not its bytes");

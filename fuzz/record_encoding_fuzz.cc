@@ -18,8 +18,8 @@
 #include <utility>
 #include <vector>
 
-#include "vantorlib/journal_reader.h"
-#include "vantorlib/record_encoding.h"
+#include "vantorlib/tests/support/record_reader.h"
+#include "vantorlib/file/json_lines.h"
 
 namespace {
 
@@ -83,7 +83,7 @@ std::string Readable(std::string_view s) {
 
 // Checks one text field at members[at] (and its base64 partner) and moves
 // past it.
-void CheckText(const std::vector<journal_reader::Member>& members, size_t& at, std::string_view key,
+void CheckText(const std::vector<record_reader::Member>& members, size_t& at, std::string_view key,
                std::string_view bytes, std::string_view line) {
   Check(at < members.size() && members[at].first == key, "a text field missing or out of order",
         line);
@@ -96,7 +96,7 @@ void CheckText(const std::vector<journal_reader::Member>& members, size_t& at, s
   }
   Check(readable == Readable(bytes), "readable text not U+FFFD for each invalid byte", line);
   Check(has_raw, "bytes that are not UTF-8 without their raw form", line);
-  std::optional<std::string> raw = journal_reader::DecodeBase64(members[at++].second);
+  std::optional<std::string> raw = record_reader::DecodeBase64(members[at++].second);
   Check(raw && *raw == bytes, "raw bytes do not decode back", line);
 }
 
@@ -107,7 +107,7 @@ void CheckLine(const vantorlib::Record& record, std::string_view line) {
     Check(c >= 0x20 && c != 0x7F, "a raw control character in the line", line);
   }
   Check(IsUtf8(object), "the line is not valid UTF-8", line);
-  std::optional<std::vector<journal_reader::Member>> members = journal_reader::ParseObject(object);
+  std::optional<std::vector<record_reader::Member>> members = record_reader::ParseObject(object);
   Check(members.has_value(), "not one JSON object", line);
 
   size_t at = 0;
@@ -158,7 +158,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   // One field alone, on the whole input.
   std::string field = "{" + vantorlib::TextField("k", g_input) + "}";
-  std::optional<std::vector<journal_reader::Member>> members = journal_reader::ParseObject(field);
+  std::optional<std::vector<record_reader::Member>> members = record_reader::ParseObject(field);
   Check(members.has_value(), "a text field is not JSON", field);
   size_t at = 0;
   CheckText(*members, at, "k", g_input, field);

@@ -1,6 +1,6 @@
 #include "vantorlib/destination.h"
 
-#include "vantorlib/status.h"
+#include "vantorlib/common/status.h"
 
 namespace vantorlib {
 
@@ -16,7 +16,7 @@ int32_t ChooseDestination(const Surroundings& around, Destination* chosen) {
       if (socket.empty() || socket[0] != '/') return kBadEnvironment;
     }
     if (kind == "journal") {
-      *chosen = {Destination::kJournal, socket.empty() ? kJournalSocket : std::string(socket)};
+      *chosen = {Destination::kJournald, socket.empty() ? kJournaldSocket : std::string(socket)};
     } else if (kind == "syslog") {
       *chosen = {Destination::kSyslog, socket.empty() ? kSyslogSocket : std::string(socket)};
     } else if (kind == "file" && kind.size() == setting.size()) {
@@ -27,7 +27,7 @@ int32_t ChooseDestination(const Surroundings& around, Destination* chosen) {
     return kOk;
   }
   if (around.home_set) *chosen = {Destination::kFile, ""};
-  else if (around.journal_socket) *chosen = {Destination::kJournal, kJournalSocket};
+  else if (around.journald_socket) *chosen = {Destination::kJournald, kJournaldSocket};
   else if (around.syslog_socket) *chosen = {Destination::kSyslog, kSyslogSocket};
   return kOk;
 }

@@ -1,5 +1,6 @@
-// Where a record goes on Linux: the systemd journal, syslog or the JSON
-// Lines file, and which folder holds the registry of sources for it.
+// The one seam between the entry points and the destinations on Linux:
+// which of journald, syslog or the JSON Lines file a call goes to, and the
+// two calls that each destination answers in its own way.
 #ifndef VANTOR_VANTORLIB_DESTINATION_H_
 #define VANTOR_VANTORLIB_DESTINATION_H_
 
@@ -7,39 +8,52 @@
 #include <string>
 #include <string_view>
 
+#include "vantorlib/common/record.h"
 #include "vantorlib/settings.h"
 
 namespace vantorlib {
 
-inline constexpr char kJournalSocket[] = "/run/systemd/journal/socket";
+inline constexpr char kJournaldSocket[] = "/run/systemd/journal/socket";
 inline constexpr char kSyslogSocket[] = "/dev/log";
 inline constexpr char kMachineRegistryFolder[] = "/var/lib/vantor";
 
 struct Destination {
-  enum Kind { kJournal, kSyslog, kFile } kind = kFile;
-  std::string socket;  // the journal's or syslog's; empty for the file
+  enum Kind { kJournald, kSyslog, kFile } kind = kFile;
+  std::string socket;  // journald's or syslog's; empty for the file
 };
 
 // What the process was given and what the machine has.
 struct Surroundings {
   std::string_view setting;  // VANTORLIB_DESTINATION, "" when unset
   bool home_set = false;     // VANTORLIB_HOME set to an absolute path
-  bool journal_socket = false;
+  bool journald_socket = false;
   bool syslog_socket = false;
 };
 
 // The setting first ("journal", "syslog" or "file", the first two with
 // ":SOCKET" if they like), then VANTORLIB_HOME meaning the file, then the
-// journal's socket, /dev/log and the file.  kBadEnvironment for a setting
+// journald's socket, then /dev/log, then the file.  kBadEnvironment for a setting
 // that names nothing of these.
 int32_t ChooseDestination(const Surroundings& around, Destination* chosen);
 
 // The same for these settings and this machine.
 int32_t ChooseDestination(const Settings& settings, Destination* chosen);
 
-// The registry of the journal and syslog: $VANTORLIB_HOME, else the
+// The registry of journald and syslog: $VANTORLIB_HOME, else the
 // machine-wide folder.
 std::string MachineRegistryPath(const Settings& settings);
+
+// Registers an accepted source name with `destination`: the file's own
+// registry, or the machine-wide one for journald and syslog.  A status.
+int32_t RegisterSource(const Settings& settings, const Destination& destination,
+                       const char* source_name);
+
+// Writes a record whose values are checked already (IsAcceptableRecord) to
+// `destination`, which stamps what it needs of the time, the host, the
+// process and whether the source is registered.  A status; syslog's with a
+// form the settings do not name is kBadEnvironment.
+int32_t WriteRecord(const Settings& settings, const Destination& destination,
+                    const Record& record);
 
 }  // namespace vantorlib
 

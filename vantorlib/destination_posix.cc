@@ -1,6 +1,17 @@
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <string>
+
+#include "vantorlib/common/log_socket.h"
+#include "vantorlib/common/record_stamp.h"
+#include "vantorlib/common/status.h"
 #include "vantorlib/destination.h"
+#include "vantorlib/file/file_store.h"
+#include "vantorlib/journald/journald_native.h"
+#include "vantorlib/journald/journald_record.h"
+#include "vantorlib/registry/machine_registry.h"
+#include "vantorlib/syslog/syslog_record.h"
 
 namespace vantorlib {
 
@@ -12,6 +23,34 @@ bool IsSocket(const char* path) {
   return stat(path, &st) == 0 && S_ISSOCK(st.st_mode);
 }
 
+// The machine's log: whether the source is in the machine-wide registry
+// goes with the record.
+int32_t WriteJournaldRecord(const Settings& settings, const std::string& socket,
+                            Record record) {
+  if (int32_t status = IsMachineSourceRegistered(MachineRegistryPath(settings), record.source,
+                                                 &record.registered);
+      status != kOk)
+    return status;
+  // journald stamps the time and the host itself.
+  record.pid = getpid();
+  return SendToJournald(socket, EncodeJournaldRecord(record));
+}
+
+int32_t WriteSyslogRecord(const Settings& settings, const std::string& socket, Record record) {
+  if (settings.syslog_format == SyslogFormat::kUnknown) return kBadEnvironment;
+  if (int32_t status = IsMachineSourceRegistered(MachineRegistryPath(settings), record.source,
+                                                 &record.registered);
+      status != kOk)
+    return status;
+  // The local form has no host: the daemon puts in its own.
+  bool local = settings.syslog_format == SyslogFormat::kLocal;
+  std::string time = local ? LocalSyslogTime() : CurrentTime(), host = local ? "" : HostName();
+  record.time = time;
+  record.host = host;
+  record.pid = getpid();
+  return SendDatagram(socket, EncodeSyslogRecord(record, settings.syslog_format));
+}
+
 }  // namespace
 
 int32_t ChooseDestination(const Settings& settings, Destination* chosen) {
@@ -20,14 +59,35 @@ int32_t ChooseDestination(const Settings& settings, Destination* chosen) {
   around.home_set = !settings.home.empty();
   // Looked at only when they decide something: a stat costs start-up time.
   if (around.setting.empty() && !around.home_set) {
-    around.journal_socket = IsSocket(kJournalSocket);
-    around.syslog_socket = !around.journal_socket && IsSocket(kSyslogSocket);
+    around.journald_socket = IsSocket(kJournaldSocket);
+    around.syslog_socket = !around.journald_socket && IsSocket(kSyslogSocket);
   }
   return ChooseDestination(around, chosen);
 }
 
 std::string MachineRegistryPath(const Settings& settings) {
   return settings.home.empty() ? kMachineRegistryFolder : settings.home;
+}
+
+int32_t RegisterSource(const Settings& settings, const Destination& destination,
+                       const char* source_name) {
+  switch (destination.kind) {
+    case Destination::kFile: return RegisterFileSource(settings, source_name);
+    case Destination::kJournald:
+    case Destination::kSyslog:
+      return RegisterMachineSource(MachineRegistryPath(settings), source_name);
+  }
+  return kGeneralFailure;
+}
+
+int32_t WriteRecord(const Settings& settings, const Destination& destination,
+                    const Record& record) {
+  switch (destination.kind) {
+    case Destination::kFile: return WriteFileRecord(settings, record);
+    case Destination::kJournald: return WriteJournaldRecord(settings, destination.socket, record);
+    case Destination::kSyslog: return WriteSyslogRecord(settings, destination.socket, record);
+  }
+  return kGeneralFailure;
 }
 
 }  // namespace vantorlib

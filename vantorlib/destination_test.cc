@@ -5,7 +5,7 @@
 #include <ostream>
 
 #include "tests/harness/case_name.h"
-#include "vantorlib/status.h"
+#include "vantorlib/common/status.h"
 
 namespace {
 
@@ -24,19 +24,19 @@ struct Case {
 constexpr bool kHome = true, kJournal = true, kSyslog = true;
 
 const Case kCases[] = {
-    {"the journal first", {"", false, kJournal, kSyslog}, 0, Destination::kJournal,
+    {"the journal first", {"", false, kJournal, kSyslog}, 0, Destination::kJournald,
      "/run/systemd/journal/socket"},
     {"syslog without the journal", {"", false, false, kSyslog}, 0, Destination::kSyslog,
      "/dev/log"},
     {"the file with neither", {"", false, false, false}, 0, Destination::kFile, ""},
     {"own home folder means the file", {"", kHome, kJournal, kSyslog}, 0, Destination::kFile, ""},
     {"setting before the home folder", {"journal", kHome, false, false}, 0,
-     Destination::kJournal, "/run/systemd/journal/socket"},
+     Destination::kJournald, "/run/systemd/journal/socket"},
     {"setting chooses syslog over the journal", {"syslog", false, kJournal, kSyslog}, 0,
      Destination::kSyslog, "/dev/log"},
     {"setting chooses the file", {"file", false, kJournal, kSyslog}, 0, Destination::kFile, ""},
     {"journal at a socket of its own", {"journal:/tmp/j/socket", false, false, false}, 0,
-     Destination::kJournal, "/tmp/j/socket"},
+     Destination::kJournald, "/tmp/j/socket"},
     {"syslog at a socket of its own", {"syslog:/tmp/s/log", kHome, false, false}, 0,
      Destination::kSyslog, "/tmp/s/log"},
     {"unknown name", {"journald", false, kJournal, false}, 10, Destination::kFile, ""},

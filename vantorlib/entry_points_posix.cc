@@ -1,44 +1,17 @@
-// The two exports on Linux: the record goes to the systemd journal, to
-// syslog or to the JSON Lines journal in the library's home folder, as
-// destination.h chooses; the file keeps its own registry of sources, the
-// machine's log a machine-wide one.
-#include <unistd.h>
-
-#include <string>
-
+// The two exports on Linux: each checks what the caller passed, chooses the
+// destination that the settings and the machine give (destination.h) and
+// hands the call to it.
 #include "contract/vantorlib.h"
+#include "vantorlib/common/guarded.h"
+#include "vantorlib/common/record.h"
+#include "vantorlib/common/source_name.h"
+#include "vantorlib/common/status.h"
 #include "vantorlib/destination.h"
-#include "vantorlib/guarded.h"
-#include "vantorlib/home_folder.h"
-#include "vantorlib/machine_writer.h"
-#include "vantorlib/record_encoding.h"
-#include "vantorlib/record_stamp.h"
 #include "vantorlib/settings.h"
-#include "vantorlib/source_name.h"
-#include "vantorlib/status.h"
-#include "vantorlib/store.h"
 
 #define VANTORLIB_EXPORT __attribute__((visibility("default")))
 
-namespace {
-
 using namespace vantorlib;
-
-// The home folder, made when missing, open and checked: once a call.
-int32_t OpenHomeFolder(const Settings& settings, HomeFolder* home) {
-  std::string path = HomeFolderPath(settings);
-  int32_t status = home->Open(path);
-  if (status != kPathNotFound) return status;
-  if ((status = MakeHomeFolder(path)) != kOk) return status;
-  return home->Open(path);
-}
-
-bool IsEventType(int32_t code) {
-  return code == VANTOR_TYPE_ERROR || code == VANTOR_TYPE_WARNING ||
-         code == VANTOR_TYPE_INFORMATION;
-}
-
-}  // namespace
 
 extern "C" {
 
@@ -49,37 +22,24 @@ VANTORLIB_EXPORT int32_t VANTOR_CALL CreateNewEventSource(char* source_name) {
     Settings settings = ReadSettings();
     Destination destination;
     if (int32_t status = ChooseDestination(settings, &destination); status != kOk) return status;
-    if (destination.kind != Destination::kFile)
-      return RegisterMachineSource(settings, source_name);
-    HomeFolder home;
-    if (int32_t status = OpenHomeFolder(settings, &home); status != kOk) return status;
-    return RegisterSource(home, source_name);
+    return RegisterSource(settings, destination, source_name);
   });
 }
 
 VANTORLIB_EXPORT int32_t VANTOR_CALL WriteJournalRecord(char* source_name, int32_t message_number,
                                                         int32_t event_type, char* message_text) {
   return Guarded([&] {
-    if (!source_name || !message_text || message_number < VANTOR_MESSAGE_MIN ||
-        message_number > VANTOR_MESSAGE_MAX || !IsEventType(event_type))
+    if (!IsAcceptableRecord(source_name, message_number, event_type, message_text))
       return kInvalidParameter;
     Settings settings = ReadSettings();
     Destination destination;
     if (int32_t status = ChooseDestination(settings, &destination); status != kOk) return status;
-    if (destination.kind == Destination::kSyslog && settings.syslog_format == SyslogFormat::kUnknown)
-      return kBadEnvironment;
-    if (destination.kind != Destination::kFile)
-      return WriteMachineRecord(settings, destination, source_name, message_number, event_type,
-                                message_text);
-    HomeFolder home;
-    if (int32_t status = OpenHomeFolder(settings, &home); status != kOk) return status;
-    bool registered = false;
-    if (int32_t status = IsSourceRegistered(home, source_name, &registered); status != kOk)
-      return status;
-    std::string time = CurrentTime(), host = HostName();
-    Record record{time, host, getpid(), source_name, registered, message_number, event_type,
-                  message_text};
-    return AppendRecord(home, EncodeRecord(record), settings.rotation);
+    Record record;
+    record.source = source_name;
+    record.message_number = message_number;
+    record.event_type = event_type;
+    record.message = message_text;
+    return WriteRecord(settings, destination, record);
   });
 }
 

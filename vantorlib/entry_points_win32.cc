@@ -11,9 +11,10 @@
 
 #include "contract/vantorlib.h"
 #include "platform/ansi_text.h"
-#include "vantorlib/guarded.h"
-#include "vantorlib/source_name.h"
-#include "vantorlib/status.h"
+#include "vantorlib/common/guarded.h"
+#include "vantorlib/common/record.h"
+#include "vantorlib/common/source_name.h"
+#include "vantorlib/common/status.h"
 
 namespace {
 
@@ -129,18 +130,17 @@ int32_t CreateSource(const char* source_name) {
   return status;
 }
 
-bool IsEventType(int32_t code) {
-  return code == EVENTLOG_ERROR_TYPE || code == EVENTLOG_WARNING_TYPE ||
-         code == EVENTLOG_INFORMATION_TYPE;
-}
+// The contract's event types are the event log's own.
+static_assert(VANTOR_TYPE_ERROR == EVENTLOG_ERROR_TYPE &&
+              VANTOR_TYPE_WARNING == EVENTLOG_WARNING_TYPE &&
+              VANTOR_TYPE_INFORMATION == EVENTLOG_INFORMATION_TYPE);
 
 // The text's length in the UTF-16 units the event log counts.
 size_t CharacterCount(const char* text) { return platform::FromAnsi(text).size(); }
 
 int32_t WriteRecord(const char* source_name, int32_t message_number, int32_t event_type,
                     const char* message_text) {
-  if (!source_name || !message_text || message_number < VANTOR_MESSAGE_MIN ||
-      message_number > VANTOR_MESSAGE_MAX || !IsEventType(event_type))
+  if (!IsAcceptableRecord(source_name, message_number, event_type, message_text))
     return kInvalidParameter;
   if (CharacterCount(message_text) > kMaxReportedCharacters) return kInvalidParameter;
   HANDLE log = RegisterEventSourceA(nullptr, source_name);

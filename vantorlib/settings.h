@@ -8,7 +8,7 @@
 #include <functional>
 #include <string>
 
-#include "vantorlib/rotation_settings.h"
+#include "vantorlib/file/rotation_settings.h"
 
 namespace vantorlib {
 

@@ -1,0 +1,115 @@
+#include "vantorlib/common/folder.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string_view>
+
+#include "vantorlib/common/status.h"
+
+namespace vantorlib {
+
+namespace {
+
+// A descriptor closed when it goes.
+class Descriptor {
+ public:
+  explicit Descriptor(int fd) : fd_(fd) {}
+  ~Descriptor() {
+    if (fd_ >= 0) close(fd_);
+  }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  int get() const { return fd_; }
+  int Release() {
+    int fd = fd_;
+    fd_ = -1;
+    return fd;
+  }
+  void Reset(int fd) {
+    if (fd_ >= 0) close(fd_);
+    fd_ = fd;
+  }
+
+ private:
+  int fd_;
+};
+
+constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+
+bool IsOwnedByCallerOrRoot(int folder) {
+  struct stat info;
+  return fstat(folder, &info) == 0 && (info.st_uid == geteuid() || info.st_uid == 0);
+}
+
+}  // namespace
+
+int32_t OpenTrustedFolder(const std::string& path, FolderOwner owner, int* fd) {
+  *fd = -1;
+  if (path.empty()) return kPathNotFound;
+  int opened = open(path.c_str(), kFolderFlags | O_NOFOLLOW);
+  if (opened < 0) {
+    // A link in place of the folder is refused, never followed.
+    int error = errno;
+    struct stat link;
+    if (error == ELOOP ||
+        (error == ENOTDIR && lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)))
+      return kAccessDenied;
+    return StatusFromErrno(error);
+  }
+  Descriptor folder(opened);
+  struct stat info;
+  if (fstat(folder.get(), &info) != 0) return StatusFromErrno(errno);
+  bool owned =
+      info.st_uid == geteuid() || (owner == FolderOwner::kCallerOrRoot && info.st_uid == 0);
+  // Refused rather than mended: the library changes nothing it did not make.
+  if (!owned || (info.st_mode & (S_IWGRP | S_IWOTH)) != 0) return kAccessDenied;
+  *fd = folder.Release();
+  return kOk;
+}
+
+int32_t MakeFolder(const std::string& path, unsigned mode, bool parents) {
+  if (path.empty() || path[0] != '/') return kPathNotFound;
+  // Walked from the root, one open folder at a time, so that each folder
+  // is made in the very folder whose owner was checked.
+  Descriptor folder(open("/", kFolderFlags));
+  if (folder.get() < 0) return StatusFromErrno(errno);
+  std::string_view rest(path);
+  while (!rest.empty()) {
+    while (!rest.empty() && rest[0] == '/') rest.remove_prefix(1);
+    if (rest.empty()) break;
+    size_t end = rest.find('/');
+    std::string name(rest.substr(0, end));
+    rest.remove_prefix(end == std::string_view::npos ? rest.size() : end);
+    bool last = rest.find_first_not_of('/') == std::string_view::npos;
+    // Links on the way are followed, as the path names them; the folder
+    // itself is never a link.
+    int flags = kFolderFlags | (last ? O_NOFOLLOW : 0);
+    int next = openat(folder.get(), name.c_str(), flags);
+    if (next < 0 && errno == ENOENT) {
+      if (!last && !parents) return kPathNotFound;
+      if (!IsOwnedByCallerOrRoot(folder.get())) return kAccessDenied;
+      mode_t made_mode = static_cast<mode_t>(last ? mode : 0700);
+      bool made = mkdirat(folder.get(), name.c_str(), made_mode) == 0;
+      if (!made && errno != EEXIST) return StatusFromErrno(errno);
+      next = openat(folder.get(), name.c_str(), flags);
+      // The umask takes bits away; a folder made for all to read gets them back.
+      if (next >= 0 && made && last && (mode & ~0700u) != 0) {
+        struct stat info;
+        if (fstat(next, &info) == 0 && info.st_uid == geteuid() &&
+            (info.st_mode & 07777) != made_mode && fchmod(next, made_mode) != 0) {
+          int error = errno;
+          close(next);
+          return StatusFromErrno(error);
+        }
+      }
+    }
+    if (next < 0) return errno == ELOOP ? kAccessDenied : StatusFromErrno(errno);
+    folder.Reset(next);
+  }
+  return kOk;
+}
+
+}  // namespace vantorlib

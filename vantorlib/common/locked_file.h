@@ -1,0 +1,78 @@
+// A file in one of the library's folders (the home folder, the machine-wide
+// registry's), held under an advisory lock for as long as the object lives
+// where its access asks for one: the one way the library touches its
+// files, so that processes writing at once never interleave.  Files are
+// opened relative to the already checked folder and never through a
+// symbolic link.
+#ifndef VANTOR_VANTORLIB_COMMON_LOCKED_FILE_H_
+#define VANTOR_VANTORLIB_COMMON_LOCKED_FILE_H_
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace vantorlib {
+
+class LockedFile {
+ public:
+  enum class Access {
+    // An existing file, read without a lock, which readers of a file that
+    // others may read could otherwise be made to wait for; a missing one
+    // is kPathNotFound.
+    kRead,
+    // Created if need be (with `create_mode`), under an exclusive lock
+    // waited for as long as it takes: for files only their owner opens.
+    kAppend,
+    // The same without a lock: the caller holds one of its own.
+    kAppendUnlocked,
+    // Created if need be, under an exclusive lock waited for at most
+    // kLockWaitSeconds whatever signals arrive, then kTimeout.
+    kLock,
+  };
+  static constexpr int kLockWaitSeconds = 10;
+
+  // `name` is a plain file name inside the folder open as `folder`.
+  LockedFile(int folder, const char* name, Access access, unsigned create_mode = 0600);
+  ~LockedFile();
+  LockedFile(const LockedFile&) = delete;
+  LockedFile& operator=(const LockedFile&) = delete;
+
+  // kOk once the file is open and locked, otherwise why not.
+  int32_t status() const { return status_; }
+
+  // The whole content.  A status.
+  int32_t ReadAll(std::string* content) const;
+
+  // The current size.  A status.
+  int32_t Size(uint64_t* size) const;
+
+  // Whether the open file is still the one that `name` names in `folder`,
+  // or has been renamed away (or replaced) meanwhile.  A status.
+  int32_t IsAt(int folder, const char* name, bool* same) const;
+
+  // Appends `bytes`, after a line feed of its own when the file does not
+  // end with one, so that a torn last line stays alone.  Goes on until all
+  // of it is written or the system says why not; then the file is cut back
+  // to where it was, so that no torn record stays behind.  A status.
+  int32_t Append(std::string_view bytes) const;
+
+  // Gives the file `mode`, whatever the umask made of it, when the caller
+  // owns it.  A status.
+  int32_t KeepMode(unsigned mode) const;
+
+  // Closes the file, releasing the lock; a write error that shows only now
+  // is a status too.
+  int32_t Close();
+
+ private:
+  int fd_ = -1;
+  int32_t status_;
+};
+
+// The whole content of the open file `fd`, from its start whatever its
+// offset, into `content`.  A status.
+int32_t ReadWholeFile(int fd, std::string* content);
+
+}  // namespace vantorlib
+
+#endif  // VANTOR_VANTORLIB_COMMON_LOCKED_FILE_H_

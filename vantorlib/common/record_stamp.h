@@ -1,0 +1,22 @@
+// What the library stamps on a record itself where no log service does:
+// the time and the host it was written on.
+#ifndef VANTOR_VANTORLIB_COMMON_RECORD_STAMP_H_
+#define VANTOR_VANTORLIB_COMMON_RECORD_STAMP_H_
+
+#include <string>
+
+namespace vantorlib {
+
+// Now, in UTC, as RFC 3339 with milliseconds: 2026-12-22T10:48:07.009Z.
+std::string CurrentTime();
+
+// Now, in local time, as the local form of syslog writes it: "Dec 24
+// 07:15:41", the day padded with a blank ("Dec  4 07:15:41").
+std::string LocalSyslogTime();
+
+// This machine's name; "" when it cannot be had.
+std::string HostName();
+
+}  // namespace vantorlib
+
+#endif  // VANTOR_VANTORLIB_COMMON_RECORD_STAMP_H_

@@ -1,0 +1,48 @@
+#include "vantorlib/common/record_stamp.h"
+
+#include <time.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+
+namespace vantorlib {
+
+// The calendar of <chrono> rather than gmtime_r, which would first read the
+// time zone's file for nothing: UTC is all that is written.
+std::string CurrentTime() {
+  using namespace std::chrono;
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  sys_seconds seconds_now{seconds{now.tv_sec}};
+  sys_days day = floor<days>(seconds_now);
+  year_month_day date{day};
+  hh_mm_ss time{seconds_now - day};
+  char text[64];
+  snprintf(text, sizeof text, "%04d-%02u-%02uT%02d:%02d:%02d.%03dZ", static_cast<int>(date.year()),
+           static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
+           static_cast<int>(time.hours().count()), static_cast<int>(time.minutes().count()),
+           static_cast<int>(time.seconds().count()), static_cast<int>(now.tv_nsec / 1000000));
+  return text;
+}
+
+std::string LocalSyslogTime() {
+  static constexpr char kMonths[12][4] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                          "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  time_t now = time(nullptr);
+  tm local{};
+  tzset();
+  if (!localtime_r(&now, &local)) return "Jan  1 00:00:00";
+  char text[32];
+  snprintf(text, sizeof text, "%s %2d %02d:%02d:%02d", kMonths[local.tm_mon % 12], local.tm_mday,
+           local.tm_hour, local.tm_min, local.tm_sec);
+  return text;
+}
+
+std::string HostName() {
+  char name[256] = {};
+  if (gethostname(name, sizeof name - 1) != 0) return "";
+  return name;
+}
+
+}  // namespace vantorlib

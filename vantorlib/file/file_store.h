@@ -1,0 +1,32 @@
+// The file destination and the files it keeps in the home folder:
+// "sources", the registry of sources, one name a line, and "sources.lock",
+// its writers' lock (registry/source_list.h); "journal.jsonl", the records,
+// one JSON object a line; and "journal.jsonl.1" onwards, the journals
+// rotated away, newest first.
+#ifndef VANTOR_VANTORLIB_FILE_FILE_STORE_H_
+#define VANTOR_VANTORLIB_FILE_FILE_STORE_H_
+
+#include <cstdint>
+#include <string_view>
+
+#include "vantorlib/common/record.h"
+#include "vantorlib/settings.h"
+
+namespace vantorlib {
+
+// Each finds the home folder that `settings` give, makes it when missing
+// and checks it, once for a whole call.
+
+// Adds `name` unless it is there already, which is success too, even
+// where the registry may not be written.  A status.
+int32_t RegisterFileSource(const Settings& settings, std::string_view name);
+
+// Appends a record whose values are checked already, stamped with the
+// time, the host, the process and whether its source is registered; the
+// journal is rotated first when the record would take it past the size
+// limit of the settings.  A status: kOk only once all of it is written.
+int32_t WriteFileRecord(const Settings& settings, Record record);
+
+}  // namespace vantorlib
+
+#endif  // VANTOR_VANTORLIB_FILE_FILE_STORE_H_

@@ -1,0 +1,124 @@
+#include "vantorlib/file/file_store.h"
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "vantorlib/file/home_folder.h"
+#include "vantorlib/file/json_lines.h"
+#include "vantorlib/file/rotation_settings.h"
+#include "vantorlib/common/locked_file.h"
+#include "vantorlib/common/record_stamp.h"
+#include "vantorlib/registry/source_list.h"
+#include "vantorlib/common/status.h"
+
+namespace vantorlib {
+
+namespace {
+
+// The home folder is the caller's alone: anything amiss in it is a status.
+constexpr SourceListRules kRules{0600, false, false};
+constexpr char kJournal[] = "journal.jsonl";
+
+std::string OldJournal(uint64_t number) {
+  return std::string(kJournal) + "." + std::to_string(number);
+}
+
+// Called under the lock of the journal that is still at its name: every
+// old file moves up one, the oldest goes when all `keep` are there, and the
+// journal becomes "journal.jsonl.1".  The next writer begins a new journal.
+//
+// A writer killed between two of these steps leaves a gap in the numbers,
+// with older files above it and newer ones below.  Only the files below
+// the first gap move, into it, and nothing is removed while there is one:
+// so no kill at any step costs an old file that should be kept, and the
+// next rotation closes the gap.
+int32_t Rotate(int folder, uint64_t keep) {
+  uint64_t gap = 1;
+  for (struct stat st; gap <= keep; ++gap) {
+    if (fstatat(folder, OldJournal(gap).c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) continue;
+    if (errno != ENOENT) return StatusFromErrno(errno);
+    break;
+  }
+  if (gap > keep) {
+    gap = keep;
+    if (unlinkat(folder, OldJournal(keep).c_str(), 0) != 0 && errno != ENOENT)
+      return StatusFromErrno(errno);
+  }
+  for (uint64_t n = gap - 1; n >= 1; --n) {
+    if (renameat(folder, OldJournal(n).c_str(), folder, OldJournal(n + 1).c_str()) != 0 &&
+        errno != ENOENT)
+      return StatusFromErrno(errno);
+  }
+  if (renameat(folder, kJournal, folder, OldJournal(1).c_str()) != 0)
+    return StatusFromErrno(errno);
+  return kOk;
+}
+
+// The home folder, made when missing, open and checked: once a call.
+int32_t OpenHomeFolder(const Settings& settings, HomeFolder* home) {
+  std::string path = HomeFolderPath(settings);
+  int32_t status = home->Open(path);
+  if (status != kPathNotFound) return status;
+  if ((status = MakeHomeFolder(path)) != kOk) return status;
+  return home->Open(path);
+}
+
+int32_t RegisterSource(const HomeFolder& folder, std::string_view name) {
+  return AddSource(folder.fd(), name, kRules);
+}
+
+int32_t IsSourceRegistered(const HomeFolder& folder, std::string_view name, bool* registered) {
+  // Only read: a registry that is missing, or may not be written, still
+  // answers.
+  return FindSource(folder.fd(), name, kRules, registered);
+}
+
+int32_t AppendRecord(const HomeFolder& folder, std::string_view line,
+                     const RotationSettings& settings) {
+  for (;;) {
+    LockedFile journal(folder.fd(), kJournal, LockedFile::Access::kAppend);
+    if (journal.status() != kOk) return journal.status();
+    // Another writer may have rotated the file while this one waited for
+    // the lock: a file renamed away is never written, the new one is.
+    bool current = false;
+    if (int32_t status = journal.IsAt(folder.fd(), kJournal, &current); status != kOk)
+      return status;
+    if (!current) continue;
+    uint64_t size = 0;
+    if (int32_t status = journal.Size(&size); status != kOk) return status;
+    // An empty journal takes a record of any size, so that a limit smaller
+    // than one record still stores it.
+    if (size > 0 && (size >= settings.max_bytes || line.size() > settings.max_bytes - size)) {
+      if (int32_t status = Rotate(folder.fd(), settings.keep); status != kOk) return status;
+      continue;
+    }
+    if (int32_t status = journal.Append(line); status != kOk) return status;
+    return journal.Close();
+  }
+}
+
+}  // namespace
+
+int32_t RegisterFileSource(const Settings& settings, std::string_view name) {
+  HomeFolder home;
+  if (int32_t status = OpenHomeFolder(settings, &home); status != kOk) return status;
+  return RegisterSource(home, name);
+}
+
+int32_t WriteFileRecord(const Settings& settings, Record record) {
+  HomeFolder home;
+  if (int32_t status = OpenHomeFolder(settings, &home); status != kOk) return status;
+  if (int32_t status = IsSourceRegistered(home, record.source, &record.registered); status != kOk)
+    return status;
+  std::string time = CurrentTime(), host = HostName();
+  record.time = time;
+  record.host = host;
+  record.pid = getpid();
+  return AppendRecord(home, EncodeRecord(record), settings.rotation);
+}
+
+}  // namespace vantorlib

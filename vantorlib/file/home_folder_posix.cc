@@ -1,0 +1,51 @@
+#include "vantorlib/file/home_folder.h"
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <vector>
+
+#include "vantorlib/common/folder.h"
+#include "vantorlib/common/status.h"
+
+namespace vantorlib {
+
+namespace {
+
+std::string UserHome(const Settings& settings) {
+  if (!settings.user_home.empty()) return settings.user_home;
+  std::vector<char> buffer(16384);
+  passwd entry;
+  passwd* found = nullptr;
+  if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found &&
+      found->pw_dir && found->pw_dir[0] == '/')
+    return found->pw_dir;
+  return "";
+}
+
+}  // namespace
+
+std::string HomeFolderPath(const Settings& settings) {
+  if (!settings.home.empty()) return settings.home;
+  if (!settings.state_home.empty()) return settings.state_home + "/vantor";
+  std::string home = UserHome(settings);
+  if (home.empty()) return "";
+  return home + "/.local/state/vantor";
+}
+
+int32_t MakeHomeFolder(const std::string& path) { return MakeFolder(path, 0700, true); }
+
+HomeFolder::~HomeFolder() {
+  if (fd_ >= 0) close(fd_);
+}
+
+int32_t HomeFolder::Open(const std::string& path) {
+  int fd = -1;
+  if (int32_t status = OpenTrustedFolder(path, FolderOwner::kCaller, &fd); status != kOk)
+    return status;
+  if (fd_ >= 0) close(fd_);
+  fd_ = fd;
+  return kOk;
+}
+
+}  // namespace vantorlib

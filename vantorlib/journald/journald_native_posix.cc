@@ -1,0 +1,40 @@
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "vantorlib/journald/journald_native.h"
+#include "vantorlib/common/log_socket.h"
+#include "vantorlib/common/status.h"
+#include "vantorlib/common/write_all.h"
+
+namespace vantorlib {
+
+namespace {
+
+// The record in a memory file sealed against any change, which is the one
+// kind of descriptor the journal reads a record from.
+int32_t SendSealed(const std::string& socket, std::string_view encoded) {
+  int fd = memfd_create("vantor-record", MFD_CLOEXEC | MFD_ALLOW_SEALING);
+  if (fd < 0) return StatusFromErrno(errno);
+  int error = WriteAll(fd, encoded.data(), encoded.size());
+  int32_t status = error == 0 ? kOk : StatusFromErrno(error);
+  if (status == kOk &&
+      fcntl(fd, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL) != 0)
+    status = StatusFromErrno(errno);
+  if (status == kOk) status = SendDatagram(socket, "", fd);
+  close(fd);
+  return status;
+}
+
+}  // namespace
+
+int32_t SendToJournald(const std::string& socket, std::string_view encoded) {
+  int32_t status = SendDatagram(socket, encoded);
+  if (status == kMessageTooLarge || status == kNotEnoughMemory)
+    status = SendSealed(socket, encoded);
+  return status;
+}
+
+}  // namespace vantorlib
