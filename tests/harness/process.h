@@ -39,6 +39,9 @@ ProcessResult RunProgram(const std::string& program, const std::string& tail,
 ProcessResult RunCommandLine(const std::string& program, const std::string& command_line,
                              const RunOptions& options = {});
 
+// The bytes of a file; empty when it cannot be read.
+std::string ReadWholeFile(const std::string& path);
+
 // A folder of its own under the system's temporary folder.
 std::string MakeTemporaryFolder();
 

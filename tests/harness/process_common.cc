@@ -1,6 +1,8 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "tests/harness/process.h"
@@ -10,6 +12,11 @@ namespace harness {
 ProcessResult RunProgram(const std::string& program, const std::string& tail,
                          const RunOptions& options) {
   return RunCommandLine(program, "\"" + program + "\" " + tail, options);
+}
+
+std::string ReadWholeFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 std::string MakeTemporaryFolder() {

@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -13,11 +12,6 @@
 namespace harness {
 
 namespace {
-
-std::string ReadWholeFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 HANDLE OpenInheritable(const std::string& path, bool for_writing) {
   SECURITY_ATTRIBUTES sa = {sizeof sa, nullptr, TRUE};

@@ -4,8 +4,6 @@
 
 #include <cctype>
 #include <cstdint>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -122,11 +120,6 @@ TEST_P(AddOriginTest, PrintsExitsAndCalls) {
 
 INSTANTIATE_TEST_SUITE_P(Table, AddOriginTest, testing::ValuesIn(kCases), harness::CaseName<Case>);
 
-std::string FileBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 #ifdef _WIN32
 constexpr char kLineEnd[] = "\r\n";
 #else
@@ -150,7 +143,7 @@ TEST(AddOriginOutput, RedirectedToAFile) {
     harness::RunOptions to_file;
     to_file.output_file = box.folder() + "/redirected.txt";
     harness::ProcessResult run = box.Run("Backup", to_file);
-    EXPECT_EQ(FileBytes(to_file.output_file), r.file);
+    EXPECT_EQ(harness::ReadWholeFile(to_file.output_file), r.file);
     EXPECT_EQ(run.exit_code, static_cast<uint32_t>(r.status));
     EXPECT_EQ(box.Calls(), Registered("Backup"));
   }
