@@ -9,6 +9,7 @@
 #include <string>
 
 #include "contract/vantorlib.h"
+#include "tests/harness/stand_in_loader.h"
 #include "tests/harness/temporary_stream.h"
 
 namespace {
@@ -31,27 +32,14 @@ int32_t VANTOR_CALL FakeWrite(char* source, int32_t number, int32_t type, char* 
   return g_write_status;
 }
 
-int g_library;  // its address is the handle
-
-class FakeLoader : public platform::LibraryLoader {
- public:
-  bool loads = true, has_create = true, has_write = true;
-
-  platform::LibraryHandle Open(const char* file_name) override {
-    g_events += std::string("open ") + file_name + ";";
-    return loads ? &g_library : nullptr;
-  }
-  void* Find(platform::LibraryHandle library, const char* name) override {
-    g_events += std::string("find ") + name + ";";
-    if (library != &g_library) return nullptr;
-    std::string n = name;
-    if (n == VANTOR_CREATE_SOURCE_EXPORT && has_create) return reinterpret_cast<void*>(&FakeCreate);
-    if (n == VANTOR_WRITE_RECORD_EXPORT && has_write) return reinterpret_cast<void*>(&FakeWrite);
-    return nullptr;
-  }
-  void Close(platform::LibraryHandle library) override {
-    g_events += library == &g_library ? "close" : "close of a stranger";
-    g_events += "@" + std::to_string(ftell(g_out)) + ";";
+// The binding's steps go into the events beside the routines' calls.
+struct FakeLoader : harness::StandInLoader {
+  FakeLoader() : StandInLoader(&FakeCreate, &FakeWrite) {
+    on_step = [](const std::string& step) {
+      g_events += step;
+      if (step.rfind("close", 0) == 0) g_events += "@" + std::to_string(ftell(g_out));
+      g_events += ";";
+    };
   }
 };
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "contract/vantorlib.h"
+#include "tests/harness/stand_in_loader.h"
 #include "tools/journal/core/form_layout.h"
 
 namespace {
@@ -36,26 +37,6 @@ int32_t VANTOR_CALL FakeWrite(char* source, int32_t number, int32_t type, char* 
   return g_status;
 }
 
-class FakeLoader : public platform::LibraryLoader {
- public:
-  platform::LibraryHandle Open(const char* file_name) override {
-    opened.push_back(file_name);
-    return present ? this : nullptr;
-  }
-  void* Find(platform::LibraryHandle, const char* name) override {
-    found.push_back(name);
-    std::string n = name;
-    if (n == "CreateNewEventSource" && has_create) return reinterpret_cast<void*>(&FakeCreate);
-    if (n == "WriteJournalRecord" && has_write) return reinterpret_cast<void*>(&FakeWrite);
-    return nullptr;
-  }
-  void Close(platform::LibraryHandle) override { ++closed; }
-
-  bool present = true, has_create = true, has_write = true;
-  std::vector<std::string> opened, found;
-  int closed = 0;
-};
-
 class FakeView : public journal::JournalView {
  public:
   void ShowWarning(std::u16string_view text) override { warnings.emplace_back(text); }
@@ -73,7 +54,7 @@ class JournalTest : public testing::Test {
     g_seen.clear();
     g_status = 0;
   }
-  FakeLoader loader;
+  harness::StandInLoader loader{&FakeCreate, &FakeWrite};
   FakeView view;
   LibraryRoutines routines{loader};
   Journal form{view, routines};
@@ -309,7 +290,7 @@ TEST_F(JournalTest, MissingExportRaisesOnlyWhenItsRoutineIsFirstCalled) {
 }
 
 TEST_F(JournalTest, MissingLibraryRaisesNamingTheFile) {
-  loader.present = false;
+  loader.loads = false;
   form.CreateSource(u"Back");
   EXPECT_TRUE(view.run_time_errors.empty());
   form.CreateSource(u"Backup");

@@ -9,29 +9,13 @@
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <dlfcn.h>
 
 #include <cstdio>
 
-#include "platform/dynamic_library.h"
+#include "tests/harness/library_file_loader.h"
 #include "tools/journal/qt/journal_window.h"
 
 namespace {
-
-// The test library, whatever the window asks for: it answers 0 to every
-// call and keeps nothing, so no real journal is written.
-class TestLibraryLoader : public platform::LibraryLoader {
-public:
-    platform::LibraryHandle Open(const char *) override
-    {
-        return dlopen(VANTOR_TESTLIB_FILE, RTLD_NOW | RTLD_LOCAL);
-    }
-    void *Find(platform::LibraryHandle library, const char *name) override
-    {
-        return dlsym(library, name);
-    }
-    void Close(platform::LibraryHandle library) override { dlclose(library); }
-};
 
 template <typename Control>
 Control *Find(JournalWindow &window, const char *name)
@@ -53,7 +37,9 @@ int main(int argc, char *argv[])
         fprintf(stderr, "usage: journal_screenshot FILE.png\n");
         return 2;
     }
-    TestLibraryLoader loader;
+    // The test library, whatever the window asks for: it answers 0 to every
+    // call and keeps nothing, so no real journal is written.
+    harness::LibraryFileLoader loader(VANTOR_TESTLIB_FILE);
     JournalWindow window(loader);
     window.show();
     QApplication::processEvents();

@@ -2,7 +2,6 @@
 // the offscreen platform, message boxes caught while they are open, and the
 // test library (a fresh copy per test, opened through the window's own lazy
 // binding) telling what it was called with.
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -29,6 +28,7 @@
 #include <vector>
 
 #include "tests/harness/case_name.h"
+#include "tests/harness/library_file_loader.h"
 #include "tests/harness/sandbox.h"
 #include "tools/journal/core/form_layout.h"
 #include "tools/journal/qt/journal_window.h"
@@ -45,29 +45,6 @@ using harness::TestLibrary;
 using harness::Written;
 
 QString Q(std::string_view name) { return QString::fromLatin1(name.data(), qsizetype(name.size())); }
-
-// Opens exactly the sandbox's copy of the test library, whatever name the
-// window asks for, and remembers what it was asked.
-class SandboxLoader : public platform::LibraryLoader {
- public:
-  explicit SandboxLoader(std::string file) : file_(std::move(file)) {}
-  platform::LibraryHandle Open(const char* file_name) override {
-    asked.emplace_back(file_name);
-    return dlopen(file_.c_str(), RTLD_NOW | RTLD_LOCAL);
-  }
-  void* Find(platform::LibraryHandle library, const char* name) override {
-    return dlsym(library, name);
-  }
-  void Close(platform::LibraryHandle library) override {
-    ++closed;
-    dlclose(library);
-  }
-  std::vector<std::string> asked;
-  int closed = 0;
-
- private:
-  std::string file_;
-};
 
 // A message box seen while it was open, then closed with its OK button.
 struct SeenBox {
@@ -202,7 +179,7 @@ class JournalWindowTest : public testing::Test {
   }
 
   harness::Sandbox sandbox_;
-  SandboxLoader loader_;
+  harness::LibraryFileLoader loader_;  // the sandbox's copy, whatever the window asks for
   std::unique_ptr<JournalWindow> window_;
 };
 
