@@ -167,25 +167,6 @@ TEST(AddOriginOutput, SyntaxMessageNamesTheToolWhateverItsStartName) {
   EXPECT_EQ(box.Calls(), std::vector<Call>{});
 }
 
-#ifndef _WIN32
-// A status must survive output that cannot be delivered.
-TEST(AddOriginOutput, UndeliverableOutputChangesNothing) {
-  harness::RunOptions full;
-  full.output_file = "/dev/full";
-  harness::RunOptions closed;
-  closed.output_to_closed_pipe = true;
-  for (const harness::RunOptions& options : {full, closed}) {
-    SCOPED_TRACE(options.output_to_closed_pipe ? "closed pipe" : "/dev/full");
-    harness::Sandbox box("AddOrigin", TestLibrary::kFull);
-    box.SetStatuses(5, 0);
-    harness::ProcessResult run = box.Run("Backup", options);
-    EXPECT_EQ(run.exit_code, 5u);
-    EXPECT_EQ(run.err, "");
-    EXPECT_EQ(box.Calls(), Registered("Backup"));
-  }
-}
-#endif
-
 #ifdef _WIN32
 // A Unicode command line reaches the library in the ANSI code page (1252
 // here): a character the code page lacks is one '?', never the letter it

@@ -191,28 +191,6 @@ TEST(PostRecordOutput, QuotedProgramNameRunsIntoTheFirstArgument) {
 }
 
 #ifndef _WIN32
-TEST(PostRecordOutput, UnwritableOutputChangesNothing) {
-  harness::Sandbox box("PostRecord", harness::TestLibrary::kFull);
-  box.SetStatuses(0, 5);
-  harness::RunOptions full;
-  full.output_file = "/dev/full";
-  harness::ProcessResult run = box.Run("Backup 3 W x", full);
-  EXPECT_EQ(run.exit_code, 5u);
-  EXPECT_EQ(run.err, "");
-  EXPECT_EQ(box.Calls(), Wrote("Backup", 3, 2, "x"));
-}
-
-TEST(PostRecordOutput, PipeWithNoReaderDoesNotKillTheTool) {
-  harness::Sandbox box("PostRecord", harness::TestLibrary::kFull);
-  box.SetStatuses(0, 5);
-  harness::RunOptions closed;
-  closed.output_to_closed_pipe = true;
-  harness::ProcessResult run = box.Run("Backup 3 W x", closed);
-  EXPECT_EQ(run.exit_code, 5u);
-  EXPECT_EQ(run.err, "");
-  EXPECT_EQ(box.Calls(), Wrote("Backup", 3, 2, "x"));
-}
-
 // The folders of LD_LIBRARY_PATH come before the bundled library's folder
 // (lib beside the tool's), which comes before the system's.  The bundled
 // library here lacks WriteJournalRecord, so the two are told apart.

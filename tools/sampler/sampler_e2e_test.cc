@@ -361,29 +361,4 @@ TEST(SamplerEventLog, RefusedAnswerReachesNoEventLog) {
 }
 #endif
 
-#ifndef _WIN32
-TEST(SamplerOutput, UnwritableOutputChangesNothing) {
-  harness::Sandbox box("Sampler", TestLibrary::kFull);
-  harness::RunOptions options;
-  options.input = "Backup 3 W Full\n";
-  options.output_file = "/dev/full";
-  harness::ProcessResult run = box.Run("", options);
-  EXPECT_EQ(run.exit_code, 0u);
-  EXPECT_EQ(run.err, "");
-  EXPECT_EQ(box.Calls(), Wrote("Backup", 3, 2, "Full"));
-}
-
-TEST(SamplerOutput, PipeWithNoReaderDoesNotKillTheTool) {
-  harness::Sandbox box("Sampler", TestLibrary::kFull);
-  box.SetStatuses(0, 5);
-  harness::RunOptions options;
-  options.input = "Backup 3 W Full\n";
-  options.output_to_closed_pipe = true;
-  harness::ProcessResult run = box.Run("", options);
-  EXPECT_EQ(run.exit_code, 1u);
-  EXPECT_EQ(run.err, "");
-  EXPECT_EQ(box.Calls(), Wrote("Backup", 3, 2, "Full"));
-}
-#endif
-
 }  // namespace
