@@ -1,7 +1,7 @@
 // Writes the README's picture of the window to the PNG file named on the
 // command line: the window at its own size, with a record just written
 // through the test library, in the same state as the Windows picture
-// (tools/journal/win32/screenshot).  Run with QT_QPA_PLATFORM=offscreen
+// (scripts/screenshot/journal-windows).  Run with QT_QPA_PLATFORM=offscreen
 // where there is no display.
 #include <QApplication>
 #include <QComboBox>
