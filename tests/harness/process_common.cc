@@ -25,9 +25,9 @@ std::string MakeTemporaryFolder() {
   // folder this call made itself is taken.
   for (;;) {
     auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
-    std::filesystem::path dir = std::filesystem::temp_directory_path() /
-                                ("vantor-test-" + std::to_string(stamp) + "-" +
-                                 std::to_string(counter++));
+    std::filesystem::path dir =
+        std::filesystem::temp_directory_path() /
+        ("vantor-test-" + std::to_string(stamp) + "-" + std::to_string(counter++));
     if (std::filesystem::create_directory(dir)) return dir.string();
   }
 }

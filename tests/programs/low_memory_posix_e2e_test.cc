@@ -26,8 +26,8 @@ struct Ending {
   std::string out, err;
 };
 
-Ending RunLimited(const std::vector<std::string>& argv, const fs::path& input, const fs::path& folder,
-               rlim_t limit) {
+Ending RunLimited(const std::vector<std::string>& argv, const fs::path& input,
+                  const fs::path& folder, rlim_t limit) {
   fs::path out = folder / "out", err = folder / "err";
   pid_t child = fork();
   if (child == 0) {

@@ -25,7 +25,6 @@ using harness::Created;
 using harness::Loaded;
 using harness::Written;
 
-
 // The tool started on a new pseudo-terminal; optionally with standard
 // output sent to a file instead.
 class Terminal {

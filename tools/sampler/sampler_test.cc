@@ -69,8 +69,7 @@ Outcome Drive(FakeLoader& loader, const std::string& input, int32_t create = 0, 
   return run;
 }
 
-constexpr char kBound[] =
-    "open VANTORLIB.DLL;find CreateNewEventSource;find WriteJournalRecord;";
+constexpr char kBound[] = "open VANTORLIB.DLL;find CreateNewEventSource;find WriteJournalRecord;";
 constexpr char kAllPrompts[] =
     "Enter name of event source to use :Enter message number to use (1-5):"
     "Enter message severity (E)rror,(W)arning,(I)nformation:Enter message description:";
@@ -132,8 +131,8 @@ TEST(SamplerCore, EveryLaterEndReleasesOnceAfterItsMessage) {
     FakeLoader loader;
     Outcome run = Drive(loader, c.input, c.create, c.write);
     EXPECT_EQ(run.exit_code, 1);
-    EXPECT_EQ(run.events, std::string(kBound) + c.calls + "close@" +
-                              std::to_string(run.out.size()) + ";");
+    EXPECT_EQ(run.events,
+              std::string(kBound) + c.calls + "close@" + std::to_string(run.out.size()) + ";");
   }
 }
 

@@ -67,8 +67,8 @@ TEST_F(JournalTest, SourceNameLengthBoundaryOnBothButtons) {
   struct Case {
     std::u16string name;
     bool accepted;
-  } cases[] = {{u"", false}, {u"Back", false}, {u"Backu", true}, {u"     ", true},
-               {u"    ", false}, {u"ab\ncd", true}};
+  } cases[] = {{u"", false},     {u"Back", false}, {u"Backu", true},
+               {u"     ", true}, {u"    ", false}, {u"ab\ncd", true}};
   for (const Case& c : cases) {
     view.warnings.clear();
     g_seen.clear();
@@ -78,7 +78,8 @@ TEST_F(JournalTest, SourceNameLengthBoundaryOnBothButtons) {
       EXPECT_TRUE(view.warnings.empty());
       EXPECT_EQ(g_seen.size(), 2u);
     } else {
-      EXPECT_EQ(view.warnings, (std::vector<std::u16string>(2, u"Source Name must be > 4 chars long")));
+      EXPECT_EQ(view.warnings,
+                (std::vector<std::u16string>(2, u"Source Name must be > 4 chars long")));
       EXPECT_TRUE(g_seen.empty());
     }
   }
@@ -86,7 +87,8 @@ TEST_F(JournalTest, SourceNameLengthBoundaryOnBothButtons) {
 
 TEST_F(JournalTest, DescriptionLengthBoundary) {
   form.LogEvent(u"Backup", Chars(10), 0, 1);
-  EXPECT_EQ(view.warnings, (std::vector<std::u16string>{u"Event Description must be > 10 chars long"}));
+  EXPECT_EQ(view.warnings,
+            (std::vector<std::u16string>{u"Event Description must be > 10 chars long"}));
   EXPECT_TRUE(g_seen.empty());
   form.LogEvent(u"Backup", Chars(11), 0, 1);
   EXPECT_EQ(g_seen, (std::vector<Seen>{{"write", "Backup", 1, 2, Bytes(11)}}));
@@ -135,7 +137,7 @@ TEST_F(JournalTest, BuffersCutSourceAndDescription) {
   struct Case {
     size_t source_length, desc_length;
     size_t source_seen, desc_seen;  // what a library reading up to NUL gets
-  } cases[] = {{63, 11, 63, 11}, {64, 11, 64, 11}, {70, 11, 64, 11},
+  } cases[] = {{63, 11, 63, 11},   {64, 11, 64, 11},   {70, 11, 64, 11},
                {5, 1023, 5, 1023}, {5, 1024, 5, 1024}, {5, 3000, 5, 1024}};
   for (const Case& c : cases) {
     g_seen.clear();
@@ -284,8 +286,8 @@ TEST_F(JournalTest, MissingExportRaisesOnlyWhenItsRoutineIsFirstCalled) {
   EXPECT_TRUE(view.run_time_errors.empty());
   form.LogEvent(u"Backup", u"Disk nearly full", 0, 1);
   EXPECT_EQ(view.run_time_errors,
-            (std::vector<std::string>{
-                "Run-time error '453':\n\nCan't find DLL entry point WriteJournalRecord in vantorlib.dll"}));
+            (std::vector<std::string>{"Run-time error '453':\n\nCan't find DLL entry point "
+                                      "WriteJournalRecord in vantorlib.dll"}));
   EXPECT_EQ(view.status.size(), 1u);
 }
 
@@ -303,8 +305,8 @@ TEST(FormLayoutTest, FocusOrderAndStartValues) {
   std::vector<std::string> names;
   for (const journal::ControlSpec* c : journal::FocusOrder(journal::JournalForm()))
     names.emplace_back(c->name);
-  EXPECT_EQ(names, (std::vector<std::string>{"CreateSource", "PostRecord", "SourceName", "EventDesc",
-                                             "EventID", "EventLevel", "Command3"}));
+  EXPECT_EQ(names, (std::vector<std::string>{"CreateSource", "PostRecord", "SourceName",
+                                             "EventDesc", "EventID", "EventLevel", "Command3"}));
   EXPECT_EQ(journal::kEventLevelItems[journal::kInitialEventLevelSelection], u"WARNING");
   EXPECT_EQ(journal::kEventIdItems[journal::kInitialEventIdSelection], u"1");
 }
