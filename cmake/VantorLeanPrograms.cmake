@@ -34,7 +34,7 @@ function(vantor_project_static_libraries out target)
 endfunction()
 
 function(vantor_lean_programs)
-  if(CMAKE_CXX_FLAGS MATCHES "-fsanitize=")
+  if(VANTOR_SANITIZED)
     return()
   endif()
   if(NOT TARGET vantor_lean_runtime)

@@ -19,6 +19,11 @@ if(CMAKE_CROSSCOMPILING AND WIN32)
   set_tests_properties(wine.start PROPERTIES FIXTURES_SETUP wine)
   set_tests_properties(wine.stop PROPERTIES FIXTURES_CLEANUP wine)
   set(VANTOR_TEST_FIXTURES wine)
+
+  # The window's tests: a virtual X display with a wineserver of its own
+  # (the fixture), and a command run on it.
+  set(VANTOR_DISPLAY_FIXTURE ${PROJECT_SOURCE_DIR}/tests/display/display-fixture)
+  set(VANTOR_ON_DISPLAY ${PROJECT_SOURCE_DIR}/tests/display/on-display)
 elseif(VANTOR_TESTS)
   find_package(GTest REQUIRED)
   set(VANTOR_TEST_FIXTURES "")
@@ -68,3 +73,22 @@ function(vantor_add_test name)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 ${filter}
                        PROPERTIES TIMEOUT 120 ${props})
 endfunction()
+
+# vantor_add_code_page_932_test(NAME TARGET FIXTURES fixture... [KEEP_WINE_TRACE]
+#                               [PROPERTIES ...])
+# The target's DoubleByte cases, run on their own (the target's other test
+# leaves them out) with the whole run in code page 932, which Wine takes
+# from the locale: the runner and every program it starts alike.  A run
+# that skips them or finds none fails.
+function(vantor_add_code_page_932_test name target)
+  cmake_parse_arguments(arg "KEEP_WINE_TRACE" "" "FIXTURES;PROPERTIES" ${ARGN})
+  set(environment LC_ALL=ja_JP.UTF-8)
+  if(arg_KEEP_WINE_TRACE)
+    list(APPEND environment ${VANTOR_KEEP_WINE_TRACE})
+  endif()
+  add_test(NAME ${name} COMMAND ${target} --gtest_filter=*DoubleByte*)
+  set_tests_properties(${name} PROPERTIES
+    ENVIRONMENT "${environment}" FIXTURES_REQUIRED "${arg_FIXTURES}"
+    FAIL_REGULAR_EXPRESSION "SKIPPED|No tests" ${arg_PROPERTIES})
+endfunction()
+

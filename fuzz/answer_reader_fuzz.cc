@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "contract/vantorlib.h"
+#include "tests/harness/stand_in_loader.h"
 #include "tools/common/record_values.h"
 #include "tools/sampler/answer_reader.h"
 #include "tools/sampler/sampler.h"
@@ -54,9 +55,9 @@ void CheckReaders(std::string_view input) {
   size_t start = SkipSpace(input, 0);
   size_t end = WordEnd(input, start);
 
-  for (size_t capacity : {size_t{1}, size_t{5}, answer_reader::kSeverityCapacity,
-                          answer_reader::kSourceNameCapacity,
-                          answer_reader::kDescriptionCapacity}) {
+  for (size_t capacity :
+       {size_t{1}, size_t{5}, answer_reader::kSeverityCapacity, answer_reader::kSourceNameCapacity,
+        answer_reader::kDescriptionCapacity}) {
     TextSource in(input);
     answer_reader::Word word = answer_reader::ReadWord(in, capacity);
     Check(word.text.size() <= capacity, "a word beyond its capacity", input);
@@ -68,8 +69,7 @@ void CheckReaders(std::string_view input) {
                 in.rest() == input.substr(end),
             "not the first word, or not what follows it", input);
     } else {
-      Check(word.outcome == WordOutcome::kTooLong &&
-                word.text == input.substr(start, capacity) &&
+      Check(word.outcome == WordOutcome::kTooLong && word.text == input.substr(start, capacity) &&
                 in.rest() == input.substr(start + capacity),
             "a long word not stopped at its capacity", input);
     }
@@ -102,7 +102,8 @@ void CheckReaders(std::string_view input) {
     TextSource in(input);
     std::optional<int32_t> got = answer_reader::ReadMessageNumber(in);
     Check(got == wanted, "wrong message number", input);
-    if (i > digits) Check(in.rest() == input.substr(i), "the number took more than its digits", input);
+    if (i > digits)
+      Check(in.rest() == input.substr(i), "the number took more than its digits", input);
   }
 }
 
@@ -145,7 +146,7 @@ void CheckAnswerInput(std::string_view input) {
 
 // The stand-in library, and what it was handed.
 struct Calls {
-  int creates = 0, writes = 0, opens = 0, closes = 0;
+  int creates = 0, writes = 0;
   std::string created, written_source, written_text;
   int32_t number = 0, type = 0;
   int32_t create_status = 0, write_status = 0;
@@ -166,8 +167,7 @@ int32_t VANTOR_CALL StandInWrite(char* source, int32_t number, int32_t type, cha
   Check(strlen(text) <= answer_reader::kDescriptionCapacity, "a description beyond 1023", g_input);
   Check(number >= VANTOR_MESSAGE_MIN && number <= VANTOR_MESSAGE_MAX, "a number out of range",
         g_input);
-  Check(type == VANTOR_TYPE_ERROR || type == VANTOR_TYPE_WARNING ||
-            type == VANTOR_TYPE_INFORMATION,
+  Check(type == VANTOR_TYPE_ERROR || type == VANTOR_TYPE_WARNING || type == VANTOR_TYPE_INFORMATION,
         "an unknown event type", g_input);
   ++g_calls.writes;
   g_calls.written_source = source;
@@ -177,36 +177,17 @@ int32_t VANTOR_CALL StandInWrite(char* source, int32_t number, int32_t type, cha
   return g_calls.write_status;
 }
 
-int g_library;
-
-class StandInLoader : public platform::LibraryLoader {
- public:
-  bool loads = true, has_create = true, has_write = true;
-
-  platform::LibraryHandle Open(const char*) override {
-    ++g_calls.opens;
-    return loads ? &g_library : nullptr;
-  }
-  void* Find(platform::LibraryHandle library, const char* name) override {
-    Check(library == &g_library, "an export looked up in no library", g_input);
-    std::string_view n = name;
-    if (n == VANTOR_CREATE_SOURCE_EXPORT && has_create)
-      return reinterpret_cast<void*>(&StandInCreate);
-    if (n == VANTOR_WRITE_RECORD_EXPORT && has_write) return reinterpret_cast<void*>(&StandInWrite);
-    return nullptr;
-  }
-  void Close(platform::LibraryHandle library) override {
-    Check(library == &g_library, "released a stranger", g_input);
-    ++g_calls.closes;
-    g_calls.printed_at_close = ftell(g_out);
-  }
-};
-
 // What a C library makes of a string: up to its first NUL.
 std::string AsCString(const std::string& s) { return std::string(s.c_str()); }
 
 void CheckDialogue(uint8_t flags, std::string_view input) {
-  StandInLoader loader;
+  harness::StandInLoader loader(&StandInCreate, &StandInWrite);
+  loader.on_step = [](const std::string& step) {
+    Check(step.find(" in a stranger") == std::string::npos, "an export looked up in no library",
+          g_input);
+    Check(step != "close of a stranger", "released a stranger", g_input);
+    if (step == "close") g_calls.printed_at_close = ftell(g_out);
+  };
   loader.loads = (flags & 0x07) != 1;
   loader.has_create = (flags & 0x07) != 2;
   loader.has_write = (flags & 0x07) != 3;
@@ -254,8 +235,8 @@ void CheckDialogue(uint8_t flags, std::string_view input) {
       description.reset();
   }
 
-  Check(g_calls.opens == 1, "the library not loaded exactly once", input);
-  Check(g_calls.closes == (loader.loads ? 1 : 0), "the library not released exactly once", input);
+  Check(loader.opened.size() == 1, "the library not loaded exactly once", input);
+  Check(loader.closed == (loader.loads ? 1 : 0), "the library not released exactly once", input);
   if (loader.loads) {
     Check(g_calls.printed_at_close == static_cast<long>(out.size()),
           "released before the last message", input);
@@ -265,8 +246,7 @@ void CheckDialogue(uint8_t flags, std::string_view input) {
   Check(g_calls.writes == (description ? 1 : 0), "wrote without four accepted answers", input);
   if (description) {
     Check(g_calls.written_source == AsCString(source->text), "wrote under another name", input);
-    Check(g_calls.written_text == AsCString(description->text), "wrote another description",
-          input);
+    Check(g_calls.written_text == AsCString(description->text), "wrote another description", input);
     Check(g_calls.number == *number && g_calls.type == *type, "wrote other values", input);
   }
   bool written = description && g_calls.write_status == 0;
@@ -278,7 +258,8 @@ void CheckDialogue(uint8_t flags, std::string_view input) {
   Check(!out.empty() && out.back() == '\n' && out.find('\n') == out.size() - 1,
         "not exactly one message at the end", input);
   const std::string ok = "Message written OK\n";
-  Check(written == (out.size() >= ok.size() && out.compare(out.size() - ok.size(), ok.size(), ok) == 0),
+  Check(written ==
+            (out.size() >= ok.size() && out.compare(out.size() - ok.size(), ok.size(), ok) == 0),
         "success reported wrongly", input);
 }
 

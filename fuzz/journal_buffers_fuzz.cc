@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "contract/vantorlib.h"
+#include "tests/harness/stand_in_loader.h"
 #include "tools/journal/core/fixed_buffer.h"
 #include "tools/journal/core/journal.h"
 #include "tools/journal/core/library_routines.h"
@@ -46,7 +47,8 @@ std::u16string Units(std::string_view bytes) {
     if (b < 0x80) {
       units.push_back(b);
     } else if (b < 0xFF && i + 1 < bytes.size()) {
-      units.push_back(static_cast<char16_t>((b - 0x80) << 8 | static_cast<unsigned char>(bytes[++i])));
+      units.push_back(
+          static_cast<char16_t>((b - 0x80) << 8 | static_cast<unsigned char>(bytes[++i])));
     } else if (b == 0xFF && i + 2 < bytes.size()) {
       unsigned hi = static_cast<unsigned char>(bytes[i + 1]);
       unsigned lo = static_cast<unsigned char>(bytes[i + 2]);
@@ -142,18 +144,6 @@ int32_t VANTOR_CALL StandInWrite(char* source, int32_t number, int32_t type, cha
   return g_status;
 }
 
-class StandInLoader : public platform::LibraryLoader {
- public:
-  platform::LibraryHandle Open(const char*) override { return this; }
-  void* Find(platform::LibraryHandle, const char* name) override {
-    std::string_view n = name;
-    if (n == VANTOR_CREATE_SOURCE_EXPORT) return reinterpret_cast<void*>(&StandInCreate);
-    if (n == VANTOR_WRITE_RECORD_EXPORT) return reinterpret_cast<void*>(&StandInWrite);
-    return nullptr;
-  }
-  void Close(platform::LibraryHandle) override {}
-};
-
 class StandInView : public journal::JournalView {
  public:
   void ShowWarning(std::u16string_view text) override { warnings.emplace_back(text); }
@@ -203,7 +193,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     start = end + 1;
   }
 
-  StandInLoader loader;
+  harness::StandInLoader loader(&StandInCreate, &StandInWrite);
   StandInView view;
   journal::LibraryRoutines routines(loader);
   journal::Journal window(view, routines);
@@ -247,7 +237,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       Check(g_seen.source == LibraryView(source), "Create Source did not pass the whole name");
       std::u16string wanted = g_status ? u"CreateSource returned error <" + Decimal(g_status) + u">"
                                        : u"Source < " + AsPassed(source) + u"> Created OK";
-      Check(view.status.size() == 1 && view.status[0] == wanted, "wrong status after Create Source");
+      Check(view.status.size() == 1 && view.status[0] == wanted,
+            "wrong status after Create Source");
       continue;
     }
 

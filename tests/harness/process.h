@@ -11,11 +11,11 @@
 namespace harness {
 
 struct RunOptions {
-  std::string input;              // standard input's bytes
-  bool input_from_pipe = false;   // otherwise from a file
-  bool output_to_pipe = false;    // otherwise to a file
-  std::string working_directory;  // empty: the test's own
-  std::string output_file;        // standard output to this file instead
+  std::string input;                   // standard input's bytes
+  bool input_from_pipe = false;        // otherwise from a file
+  bool output_to_pipe = false;         // otherwise to a file
+  std::string working_directory;       // empty: the test's own
+  std::string output_file;             // standard output to this file instead
   bool output_to_closed_pipe = false;  // POSIX: a pipe that nobody reads
   // Windows: the program's path, the command line and the working folder
   // are UTF-8, handed over in UTF-16, so that they may hold characters the
@@ -38,6 +38,9 @@ ProcessResult RunProgram(const std::string& program, const std::string& tail,
 // POSIX, argv is the whole line split by the Windows rules).
 ProcessResult RunCommandLine(const std::string& program, const std::string& command_line,
                              const RunOptions& options = {});
+
+// The bytes of a file; empty when it cannot be read.
+std::string ReadWholeFile(const std::string& path);
 
 // A folder of its own under the system's temporary folder.
 std::string MakeTemporaryFolder();

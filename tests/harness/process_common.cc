@@ -1,6 +1,8 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "tests/harness/process.h"
@@ -12,15 +14,20 @@ ProcessResult RunProgram(const std::string& program, const std::string& tail,
   return RunCommandLine(program, "\"" + program + "\" " + tail, options);
 }
 
+std::string ReadWholeFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
 std::string MakeTemporaryFolder() {
   static std::atomic<int> counter{0};
   // Test programs run side by side and may hit the same name: only a
   // folder this call made itself is taken.
   for (;;) {
     auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
-    std::filesystem::path dir = std::filesystem::temp_directory_path() /
-                                ("vantor-test-" + std::to_string(stamp) + "-" +
-                                 std::to_string(counter++));
+    std::filesystem::path dir =
+        std::filesystem::temp_directory_path() /
+        ("vantor-test-" + std::to_string(stamp) + "-" + std::to_string(counter++));
     if (std::filesystem::create_directory(dir)) return dir.string();
   }
 }

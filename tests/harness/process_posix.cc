@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <sstream>
 #include <thread>
 #include <vector>
@@ -18,11 +17,6 @@
 namespace harness {
 
 namespace {
-
-std::string ReadWholeFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 std::string ReadAll(int fd) {
   std::string data;
@@ -46,9 +40,7 @@ ProcessResult RunCommandLine(const std::string& program, const std::string& comm
   std::string dir = MakeTemporaryFolder();
   std::string in_path = dir + "/in", err_path = dir + "/err";
   std::string out_path = options.output_file.empty() ? dir + "/out" : options.output_file;
-  {
-    std::ofstream(in_path, std::ios::binary) << options.input;
-  }
+  { std::ofstream(in_path, std::ios::binary) << options.input; }
   int in_pipe[2] = {-1, -1}, out_pipe[2] = {-1, -1};
   if (options.input_from_pipe && pipe(in_pipe) != 0) abort();
   if ((options.output_to_pipe || options.output_to_closed_pipe) && pipe(out_pipe) != 0) abort();
@@ -61,8 +53,8 @@ ProcessResult RunCommandLine(const std::string& program, const std::string& comm
   pid_t pid = fork();
   if (pid == 0) {
     int in = options.input_from_pipe ? in_pipe[0] : open(in_path.c_str(), O_RDONLY);
-    int out = out_pipe[1] >= 0 ? out_pipe[1]
-                                     : open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    int out =
+        out_pipe[1] >= 0 ? out_pipe[1] : open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (out < 0) _exit(125);
     int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     dup2(in, 0);

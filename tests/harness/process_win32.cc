@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -13,11 +12,6 @@
 namespace harness {
 
 namespace {
-
-std::string ReadWholeFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 HANDLE OpenInheritable(const std::string& path, bool for_writing) {
   SECURITY_ATTRIBUTES sa = {sizeof sa, nullptr, TRUE};
@@ -44,7 +38,8 @@ DWORD WINAPI FeedPipe(LPVOID param) {
   while (done < feed->data->size()) {
     DWORD n = 0;
     if (!WriteFile(feed->pipe, feed->data->data() + done,
-                   static_cast<DWORD>(feed->data->size() - done), &n, nullptr) || n == 0)
+                   static_cast<DWORD>(feed->data->size() - done), &n, nullptr) ||
+        n == 0)
       break;
     done += n;
   }
@@ -59,9 +54,7 @@ ProcessResult RunCommandLine(const std::string& program, const std::string& comm
   std::string dir = MakeTemporaryFolder();
   std::string in_path = dir + "\\in", err_path = dir + "\\err";
   std::string out_path = options.output_file.empty() ? dir + "\\out" : options.output_file;
-  {
-    std::ofstream(in_path, std::ios::binary) << options.input;
-  }
+  { std::ofstream(in_path, std::ios::binary) << options.input; }
   SECURITY_ATTRIBUTES sa = {sizeof sa, nullptr, TRUE};
   HANDLE in_read = nullptr, in_write = nullptr, out_read = nullptr, out_write = nullptr;
   if (options.input_from_pipe) {
@@ -100,10 +93,10 @@ ProcessResult RunCommandLine(const std::string& program, const std::string& comm
   } else {
     std::vector<char> line(command_line.begin(), command_line.end());
     line.push_back('\0');
-    const char* cwd = options.working_directory.empty() ? nullptr
-                                                        : options.working_directory.c_str();
-    started = CreateProcessA(program.c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                             cwd, &si, &pi);
+    const char* cwd =
+        options.working_directory.empty() ? nullptr : options.working_directory.c_str();
+    started = CreateProcessA(program.c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr, cwd,
+                             &si, &pi);
   }
   if (!started) {
     fprintf(stderr, "CreateProcess(%s) failed: %lu\n", program.c_str(), GetLastError());

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/harness/process.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -24,13 +26,8 @@ struct Ending {
   std::string out, err;
 };
 
-std::string Content(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-Ending RunLimited(const std::vector<std::string>& argv, const fs::path& input, const fs::path& folder,
-               rlim_t limit) {
+Ending RunLimited(const std::vector<std::string>& argv, const fs::path& input,
+                  const fs::path& folder, rlim_t limit) {
   fs::path out = folder / "out", err = folder / "err";
   pid_t child = fork();
   if (child == 0) {
@@ -53,8 +50,8 @@ Ending RunLimited(const std::vector<std::string>& argv, const fs::path& input, c
   Ending run;
   run.signaled = WIFSIGNALED(status);
   run.signal_or_status = run.signaled ? WTERMSIG(status) : WEXITSTATUS(status);
-  run.out = Content(out);
-  run.err = Content(err);
+  run.out = harness::ReadWholeFile(out.string());
+  run.err = harness::ReadWholeFile(err.string());
   return run;
 }
 

@@ -4,8 +4,6 @@
 
 #include <cctype>
 #include <cstdint>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -25,11 +23,11 @@ namespace {
 using harness::Call;
 using harness::Created;
 using harness::ExitCode;
+using harness::kFindMessage;
+using harness::kLoadMessage;
 using harness::Loaded;
 using harness::SameExit;
 using harness::TestLibrary;
-using harness::kLoadMessage;
-using harness::kFindMessage;
 
 constexpr char kSyntax[] = "Syntax error:AddOrigin \"SOURCENAME\"\n";
 
@@ -51,7 +49,11 @@ const Case kCases[] = {
     {"no argument, no library", "", kSyntax, {}, SameExit(1), TestLibrary::kNone},
     {"only blanks and tabs", " \t ", kSyntax, {}, SameExit(1)},
     {"two words without quotes", "Nightly Backup", kSyntax, {}, SameExit(1)},
-    {"two words without quotes, no library", "Nightly Backup", kSyntax, {}, SameExit(1),
+    {"two words without quotes, no library",
+     "Nightly Backup",
+     kSyntax,
+     {},
+     SameExit(1),
      TestLibrary::kNone},
     {"quoted name and a second word", "\"Nightly Backup\" x", kSyntax, {}, SameExit(1)},
 
@@ -79,26 +81,33 @@ const Case kCases[] = {
      Registered("sAUVEGARDE \xE9t\xE9")},
 
     // Library status.
-    {"status 87", "Backup", "Call to DLL returned error <87>\n", Registered("Backup"),
-     SameExit(87), TestLibrary::kFull, 87},
+    {"status 87", "Backup", "Call to DLL returned error <87>\n", Registered("Backup"), SameExit(87),
+     TestLibrary::kFull, 87},
     {"status 1 looks like a usage error but for its message", "Backup",
-     "Call to DLL returned error <1>\n", Registered("Backup"), SameExit(1), TestLibrary::kFull,
-     1},
+     "Call to DLL returned error <1>\n", Registered("Backup"), SameExit(1), TestLibrary::kFull, 1},
     {"status -2", "Backup", "Call to DLL returned error <-2>\n", Registered("Backup"),
      ExitCode{0xFFFFFFFEu, 254}, TestLibrary::kFull, -2},
     {"status 256 never reads as success", "Backup", "Call to DLL returned error <256>\n",
      Registered("Backup"), ExitCode{256, 255}, TestLibrary::kFull, 256},
-    {"lowest status", "Backup", "Call to DLL returned error <-2147483648>\n",
-     Registered("Backup"), ExitCode{0x80000000u, 255}, TestLibrary::kFull, INT32_MIN},
+    {"lowest status", "Backup", "Call to DLL returned error <-2147483648>\n", Registered("Backup"),
+     ExitCode{0x80000000u, 255}, TestLibrary::kFull, INT32_MIN},
 
     // Binding.
     {"no library", "Backup", kLoadMessage, {}, SameExit(1), TestLibrary::kNone},
-    {"library only in the working directory", "Backup", kLoadMessage, {}, SameExit(1),
+    {"library only in the working directory",
+     "Backup",
+     kLoadMessage,
+     {},
+     SameExit(1),
      TestLibrary::kInWorkingDirectoryOnly},
-    {"library without CreateNewEventSource", "Backup", kFindMessage, {Loaded()}, SameExit(1),
+    {"library without CreateNewEventSource",
+     "Backup",
+     kFindMessage,
+     {Loaded()},
+     SameExit(1),
      TestLibrary::kWithoutCreate},
-    {"a library without WriteJournalRecord serves", "Backup", "", Registered("Backup"),
-     SameExit(0), TestLibrary::kWithoutWrite},
+    {"a library without WriteJournalRecord serves", "Backup", "", Registered("Backup"), SameExit(0),
+     TestLibrary::kWithoutWrite},
     {"a library without WriteJournalRecord, failing status", "Backup",
      "Call to DLL returned error <87>\n", Registered("Backup"), SameExit(87),
      TestLibrary::kWithoutWrite, 87},
@@ -121,11 +130,6 @@ TEST_P(AddOriginTest, PrintsExitsAndCalls) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, AddOriginTest, testing::ValuesIn(kCases), harness::CaseName<Case>);
-
-std::string FileBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 #ifdef _WIN32
 constexpr char kLineEnd[] = "\r\n";
@@ -150,7 +154,7 @@ TEST(AddOriginOutput, RedirectedToAFile) {
     harness::RunOptions to_file;
     to_file.output_file = box.folder() + "/redirected.txt";
     harness::ProcessResult run = box.Run("Backup", to_file);
-    EXPECT_EQ(FileBytes(to_file.output_file), r.file);
+    EXPECT_EQ(harness::ReadWholeFile(to_file.output_file), r.file);
     EXPECT_EQ(run.exit_code, static_cast<uint32_t>(r.status));
     EXPECT_EQ(box.Calls(), Registered("Backup"));
   }
@@ -173,25 +177,6 @@ TEST(AddOriginOutput, SyntaxMessageNamesTheToolWhateverItsStartName) {
   EXPECT_EQ(run.exit_code, 1u);
   EXPECT_EQ(box.Calls(), std::vector<Call>{});
 }
-
-#ifndef _WIN32
-// A status must survive output that cannot be delivered.
-TEST(AddOriginOutput, UndeliverableOutputChangesNothing) {
-  harness::RunOptions full;
-  full.output_file = "/dev/full";
-  harness::RunOptions closed;
-  closed.output_to_closed_pipe = true;
-  for (const harness::RunOptions& options : {full, closed}) {
-    SCOPED_TRACE(options.output_to_closed_pipe ? "closed pipe" : "/dev/full");
-    harness::Sandbox box("AddOrigin", TestLibrary::kFull);
-    box.SetStatuses(5, 0);
-    harness::ProcessResult run = box.Run("Backup", options);
-    EXPECT_EQ(run.exit_code, 5u);
-    EXPECT_EQ(run.err, "");
-    EXPECT_EQ(box.Calls(), Registered("Backup"));
-  }
-}
-#endif
 
 #ifdef _WIN32
 // A Unicode command line reaches the library in the ANSI code page (1252

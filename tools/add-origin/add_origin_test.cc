@@ -11,6 +11,7 @@
 
 #include "contract/vantorlib.h"
 #include "tests/harness/case_name.h"
+#include "tests/harness/stand_in_loader.h"
 #include "tests/harness/temporary_stream.h"
 
 namespace {
@@ -22,29 +23,6 @@ int32_t VANTOR_CALL FakeCreate(char* source_name) {
   events.push_back(std::string("call ") + source_name);
   return create_status;
 }
-
-class FakeLoader : public platform::LibraryLoader {
- public:
-  bool loads = true;
-  bool exports_create = true;
-
-  platform::LibraryHandle Open(const char* file_name) override {
-    events.push_back(std::string("open ") + file_name);
-    return loads ? this : nullptr;
-  }
-  void* Find(platform::LibraryHandle library, const char* name) override {
-    events.push_back(std::string("find ") + name);
-    EXPECT_EQ(library, this);
-    std::string wanted = name;
-    if (wanted == VANTOR_CREATE_SOURCE_EXPORT && exports_create)
-      return reinterpret_cast<void*>(&FakeCreate);
-    return nullptr;
-  }
-  void Close(platform::LibraryHandle library) override {
-    events.push_back("close");
-    EXPECT_EQ(library, this);
-  }
-};
 
 struct Case {
   const char* what;
@@ -58,19 +36,45 @@ struct Case {
 };
 
 const Case kCases[] = {
-    {"no argument", {"AddOrigin"}, true, true, 0, 1,
-     "Syntax error:AddOrigin \"SOURCENAME\"\n", {}},
-    {"two arguments", {"AddOrigin", "a", "b"}, true, true, 0, 1,
-     "Syntax error:AddOrigin \"SOURCENAME\"\n", {}},
-    {"cannot load", {"AddOrigin", "Backup"}, false, true, 0, 1,
+    {"no argument", {"AddOrigin"}, true, true, 0, 1, "Syntax error:AddOrigin \"SOURCENAME\"\n", {}},
+    {"two arguments",
+     {"AddOrigin", "a", "b"},
+     true,
+     true,
+     0,
+     1,
+     "Syntax error:AddOrigin \"SOURCENAME\"\n",
+     {}},
+    {"cannot load",
+     {"AddOrigin", "Backup"},
+     false,
+     true,
+     0,
+     1,
      "Unable to load DLL.  Check for correct installation of Vantor\n",
      {"open VANTORLIB.DLL"}},
-    {"no export: released, never called", {"AddOrigin", "Backup"}, true, false, 0, 1,
+    {"no export: released, never called",
+     {"AddOrigin", "Backup"},
+     true,
+     false,
+     0,
+     1,
      "Unable to find function in DLL.  Check for correct installation of Vantor\n",
      {"open VANTORLIB.DLL", "find CreateNewEventSource", "close"}},
-    {"success: released after the call", {"AddOrigin", "Backup"}, true, true, 0, 0, "",
+    {"success: released after the call",
+     {"AddOrigin", "Backup"},
+     true,
+     true,
+     0,
+     0,
+     "",
      {"open VANTORLIB.DLL", "find CreateNewEventSource", "call Backup", "close"}},
-    {"failure: released after the call", {"AddOrigin", "Backup"}, true, true, -2, -2,
+    {"failure: released after the call",
+     {"AddOrigin", "Backup"},
+     true,
+     true,
+     -2,
+     -2,
      "Call to DLL returned error <-2>\n",
      {"open VANTORLIB.DLL", "find CreateNewEventSource", "call Backup", "close"}},
 };
@@ -83,9 +87,10 @@ TEST_P(AddOriginRunTest, BindsCallsAndReleasesInOrder) {
   const Case& c = GetParam();
   events.clear();
   create_status = c.status;
-  FakeLoader loader;
+  harness::StandInLoader loader(&FakeCreate, nullptr);
   loader.loads = c.loads;
-  loader.exports_create = c.exports_create;
+  loader.has_create = c.exports_create;
+  loader.on_step = [](const std::string& step) { events.push_back(step); };
   FILE* out = harness::OpenTemporaryStream();
   ASSERT_NE(out, nullptr);
 

@@ -4,27 +4,35 @@
 
 namespace record_values {
 
-void MessageNumberDigits::Add(char digit) {
-  ++count_;
-  if (value_ <= VANTOR_MESSAGE_MAX) value_ = value_ * 10 + (digit - '0');
+bool MessageNumberReader::Take(int c) {
+  if (part_ == Part::kWhiteSpace) {
+    if (IsWhiteSpace(c)) return true;
+    part_ = Part::kDigits;
+    if (c == '+' || c == '-') {
+      negative_ = c == '-';
+      return true;
+    }
+  }
+  if (part_ == Part::kDigits && c >= '0' && c <= '9') {
+    ++count_;
+    if (value_ <= VANTOR_MESSAGE_MAX) value_ = value_ * 10 + (c - '0');
+    return true;
+  }
+  part_ = Part::kEnded;
+  return false;
 }
 
-std::optional<int32_t> MessageNumberDigits::Result() const {
+std::optional<int32_t> MessageNumberReader::Result() const {
+  if (count_ == 0) return std::nullopt;
   int64_t value = negative_ ? -value_ : value_;
   if (value < VANTOR_MESSAGE_MIN || value > VANTOR_MESSAGE_MAX) return std::nullopt;
   return static_cast<int32_t>(value);
 }
 
 std::optional<int32_t> MessageNumberFromText(const char* text) {
-  const char* p = text;
-  while (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\v' || *p == '\f' || *p == '\r') ++p;
-  MessageNumberDigits digits;
-  if (*p == '+' || *p == '-') {
-    if (*p == '-') digits.SetNegative();
-    ++p;
-  }
-  for (; *p >= '0' && *p <= '9'; ++p) digits.Add(*p);
-  return digits.Result();
+  MessageNumberReader number;
+  for (const char* p = text; number.Take(static_cast<unsigned char>(*p));) ++p;
+  return number.Result();
 }
 
 std::optional<int32_t> EventTypeFromLetter(char first) {

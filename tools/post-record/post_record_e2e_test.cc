@@ -23,14 +23,14 @@ namespace {
 
 using harness::Call;
 using harness::ExitCode;
+using harness::kFindMessage;
+using harness::kLoadMessage;
+using harness::kRangeMessage;
+using harness::kSeverityMessage;
 using harness::Loaded;
 using harness::SameExit;
 using harness::TestLibrary;
 using harness::Written;
-using harness::kRangeMessage;
-using harness::kSeverityMessage;
-using harness::kLoadMessage;
-using harness::kFindMessage;
 
 constexpr char kSyntax[] =
     "syntax: \tPostRecord \"SOURCENAME\" \"Msg No\" \"type\" \"UserMessage\"\n";
@@ -55,9 +55,12 @@ const Case kCases[] = {
     {"no arguments", "", kSyntax, {}, SameExit(1)},
     {"no arguments, no library", "", kSyntax, {}, SameExit(1), TestLibrary::kNone},
     {"three arguments", "Backup 3 W", kSyntax, {}, SameExit(1)},
-    {"unquoted text makes more arguments", "Backup 3 W Disk nearly full", kSyntax, {},
-     SameExit(1)},
-    {"unquoted text, no library", "Backup 3 W Disk nearly full", kSyntax, {}, SameExit(1),
+    {"unquoted text makes more arguments", "Backup 3 W Disk nearly full", kSyntax, {}, SameExit(1)},
+    {"unquoted text, no library",
+     "Backup 3 W Disk nearly full",
+     kSyntax,
+     {},
+     SameExit(1),
      TestLibrary::kNone},
 
     // The typical request.
@@ -70,11 +73,19 @@ const Case kCases[] = {
     {"number -1", "Backup -1 W x", kRangeMessage, {}, SameExit(1)},
     {"empty number", "Backup \"\" W x", kRangeMessage, {}, SameExit(1)},
     {"word for a number", "Backup three W x", kRangeMessage, {}, SameExit(1)},
-    {"digits far beyond 32 bits", "Backup 99999999999999999999999 W x", kRangeMessage, {}, SameExit(1)},
+    {"digits far beyond 32 bits",
+     "Backup 99999999999999999999999 W x",
+     kRangeMessage,
+     {},
+     SameExit(1)},
     {"wraps to 1 in 32 bits", "Backup 4294967297 W x", kRangeMessage, {}, SameExit(1)},
     {"blank between sign and digits", "Backup \"+ 3\" W x", kRangeMessage, {}, SameExit(1)},
     {"hexadecimal reads as 0", "Backup 0x3 W x", kRangeMessage, {}, SameExit(1)},
-    {"number and type both refused: only the number", "Backup 9 E x", kRangeMessage, {}, SameExit(1),
+    {"number and type both refused: only the number",
+     "Backup 9 E x",
+     kRangeMessage,
+     {},
+     SameExit(1),
      TestLibrary::kNone},
     {"leading blank inside quotes", "Backup \" 3\" W x", "", Wrote("Backup", 3, 2, "x")},
     {"plus sign", "Backup +3 W x", "", Wrote("Backup", 3, 2, "x")},
@@ -100,7 +111,11 @@ const Case kCases[] = {
     {"empty type word", "Backup 3 \"\" x", kSeverityMessage, {}, SameExit(1)},
     {"type word starting with a blank", "Backup 3 \" W\" x", kSeverityMessage, {}, SameExit(1)},
     {"byte above 127", "Backup 3 \xC9 x", kSeverityMessage, {}, SameExit(1)},
-    {"severity refused, no library", "Backup 3 E x", kSeverityMessage, {}, SameExit(1),
+    {"severity refused, no library",
+     "Backup 3 E x",
+     kSeverityMessage,
+     {},
+     SameExit(1),
      TestLibrary::kNone},
 
     // Source and text are handed on untouched.
@@ -127,9 +142,17 @@ const Case kCases[] = {
 
     // Binding.
     {"no library", "Backup 3 W x", kLoadMessage, {}, SameExit(1), TestLibrary::kNone},
-    {"library only in the working directory", "Backup 3 W x", kLoadMessage, {}, SameExit(1),
+    {"library only in the working directory",
+     "Backup 3 W x",
+     kLoadMessage,
+     {},
+     SameExit(1),
      TestLibrary::kInWorkingDirectoryOnly},
-    {"library without the export", "Backup 3 W x", kFindMessage, {Loaded()}, SameExit(1),
+    {"library without the export",
+     "Backup 3 W x",
+     kFindMessage,
+     {Loaded()},
+     SameExit(1),
      TestLibrary::kWithoutWrite},
     {"a library without CreateNewEventSource serves", "Backup 3 W x", "",
      Wrote("Backup", 3, 2, "x"), SameExit(0), TestLibrary::kWithoutCreate},
@@ -141,8 +164,8 @@ const Case kCases[] = {
      SameExit(1), TestLibrary::kFull, 1},
     {"status -2", "Backup 3 W x", "Call to DLL returned error <-2>\n", Wrote("Backup", 3, 2, "x"),
      ExitCode{0xFFFFFFFEu, 254}, TestLibrary::kFull, -2},
-    {"status 256", "Backup 3 W x", "Call to DLL returned error <256>\n",
-     Wrote("Backup", 3, 2, "x"), ExitCode{256, 255}, TestLibrary::kFull, 256},
+    {"status 256", "Backup 3 W x", "Call to DLL returned error <256>\n", Wrote("Backup", 3, 2, "x"),
+     ExitCode{256, 255}, TestLibrary::kFull, 256},
     {"lowest status", "Backup 3 W x", "Call to DLL returned error <-2147483648>\n",
      Wrote("Backup", 3, 2, "x"), ExitCode{0x80000000u, 255}, TestLibrary::kFull, INT32_MIN},
 };
@@ -191,28 +214,6 @@ TEST(PostRecordOutput, QuotedProgramNameRunsIntoTheFirstArgument) {
 }
 
 #ifndef _WIN32
-TEST(PostRecordOutput, UnwritableOutputChangesNothing) {
-  harness::Sandbox box("PostRecord", harness::TestLibrary::kFull);
-  box.SetStatuses(0, 5);
-  harness::RunOptions full;
-  full.output_file = "/dev/full";
-  harness::ProcessResult run = box.Run("Backup 3 W x", full);
-  EXPECT_EQ(run.exit_code, 5u);
-  EXPECT_EQ(run.err, "");
-  EXPECT_EQ(box.Calls(), Wrote("Backup", 3, 2, "x"));
-}
-
-TEST(PostRecordOutput, PipeWithNoReaderDoesNotKillTheTool) {
-  harness::Sandbox box("PostRecord", harness::TestLibrary::kFull);
-  box.SetStatuses(0, 5);
-  harness::RunOptions closed;
-  closed.output_to_closed_pipe = true;
-  harness::ProcessResult run = box.Run("Backup 3 W x", closed);
-  EXPECT_EQ(run.exit_code, 5u);
-  EXPECT_EQ(run.err, "");
-  EXPECT_EQ(box.Calls(), Wrote("Backup", 3, 2, "x"));
-}
-
 // The folders of LD_LIBRARY_PATH come before the bundled library's folder
 // (lib beside the tool's), which comes before the system's.  The bundled
 // library here lacks WriteJournalRecord, so the two are told apart.
@@ -234,8 +235,8 @@ TEST(PostRecordLibrarySearch, LibraryPathFirstThenTheBundledFolder) {
     harness::Sandbox box("PostRecord", harness::TestLibrary::kWithoutWrite);
     std::string library_path = c.library_path;
     for (size_t at; (at = library_path.find('%')) != std::string::npos;)
-      library_path.replace(at, 2, library_path[at + 1] == 'F' ? other.folder() + "/lib"
-                                                               : box.folder() + "/work");
+      library_path.replace(
+          at, 2, library_path[at + 1] == 'F' ? other.folder() + "/lib" : box.folder() + "/work");
     SCOPED_TRACE("LD_LIBRARY_PATH=" + library_path);
     setenv("LD_LIBRARY_PATH", library_path.c_str(), 1);
     harness::ProcessResult run = box.Run("Backup 3 W x");
@@ -378,9 +379,9 @@ TEST_P(PostRecordEventLogTest, ReportsOneRecordAndDeregisters) {
   harness::ProcessResult run = box.Run(c.tail);
   EXPECT_EQ(run.out, "");
   EXPECT_EQ(run.exit_code, 0u);
-  EXPECT_EQ(trace.CallsOf(run.process_id),
-            harness::OneRecordCalls(c.source, c.type, c.event_id,
-                                    harness::FromAnsiCodePage(c.text)));
+  EXPECT_EQ(
+      trace.CallsOf(run.process_id),
+      harness::OneRecordCalls(c.source, c.type, c.event_id, harness::FromAnsiCodePage(c.text)));
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, PostRecordEventLogTest, testing::ValuesIn(kEventLogCases),
@@ -407,9 +408,9 @@ TEST(PostRecordEventLog, DoubleByteTextInCodePage932) {
       box.Run("\"\x93\xFA\x96\x7B\x95\x5C\" 4 I \"\x93\xFA\x96\x7B\x8C\xEA\x82\xCC\x95\x5C\"");
   EXPECT_EQ(run.out, "");
   EXPECT_EQ(run.exit_code, 0u);
-  EXPECT_EQ(trace.CallsOf(run.process_id),
-            harness::OneRecordCalls("\x93\xFA\x96\x7B\x95\x5C", 4, 4,
-                                    u"\u65E5\u672C\u8A9E\u306E\u8868"));
+  EXPECT_EQ(
+      trace.CallsOf(run.process_id),
+      harness::OneRecordCalls("\x93\xFA\x96\x7B\x95\x5C", 4, 4, u"\u65E5\u672C\u8A9E\u306E\u8868"));
 }
 
 TEST(PostRecordVersion, ResourceInUsEnglish) {

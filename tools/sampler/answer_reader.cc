@@ -6,13 +6,7 @@ namespace answer_reader {
 
 namespace {
 
-// White space of the classic locale, decided on the byte's value so that
-// bytes above 127 are ordinary characters.
-bool IsWhiteSpace(int c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
-bool IsDigit(int c) { return c >= '0' && c <= '9'; }
+using record_values::IsWhiteSpace;
 
 // Leaves the first character that is not white space (or EOF) next.
 int SkipWhiteSpace(CharacterSource& in) {
@@ -97,19 +91,9 @@ Word ReadWord(CharacterSource& in, size_t capacity) {
 }
 
 std::optional<int32_t> ReadMessageNumber(CharacterSource& in) {
-  int c = SkipWhiteSpace(in);
-  record_values::MessageNumberDigits digits;
-  if (c == '+' || c == '-') {
-    if (c == '-') digits.SetNegative();
-    in.Take();
-    c = in.Peek();
-  }
-  for (; IsDigit(c); c = in.Peek()) {
-    digits.Add(static_cast<char>(c));
-    in.Take();
-  }
-  if (digits.empty()) return std::nullopt;
-  return digits.Result();
+  record_values::MessageNumberReader number;
+  while (number.Take(in.Peek())) in.Take();
+  return number.Result();
 }
 
 std::optional<char> ReadSeverityLetter(CharacterSource& in) {

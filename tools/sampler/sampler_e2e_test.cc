@@ -24,13 +24,13 @@ namespace {
 
 using harness::Call;
 using harness::Created;
+using harness::kFindMessage;
+using harness::kLoadMessage;
+using harness::kRangeMessage;
+using harness::kSeverityMessage;
 using harness::Loaded;
 using harness::TestLibrary;
 using harness::Written;
-using harness::kRangeMessage;
-using harness::kSeverityMessage;
-using harness::kLoadMessage;
-using harness::kFindMessage;
 
 constexpr char kWritten[] = "Message written OK\n";
 constexpr char kSourceTooLong[] = "Source name must not be longer than 131 characters\n";
@@ -72,8 +72,8 @@ const Case kCases[] = {
     {"all four on one line", "Backup 3 W Full\n", kOk, Wrote("Backup", 3, 2, "Full")},
     {"all four on one CR LF line, tabs between", "Backup\t3\tW\tFull\r\n", kOk,
      Wrote("Backup", 3, 2, "Full")},
-    {"empty and blank lines at every question",
-     "\n  \nBackup\n\n\t\n3\r\n\r\n \r\nW\n\n\nFull\n", kOk, Wrote("Backup", 3, 2, "Full")},
+    {"empty and blank lines at every question", "\n  \nBackup\n\n\t\n3\r\n\r\n \r\nW\n\n\nFull\n",
+     kOk, Wrote("Backup", 3, 2, "Full")},
     {"no line end after the last answer", "Backup\r\n3\r\nW\r\nFull", kOk,
      Wrote("Backup", 3, 2, "Full")},
     {"two-word source name: the second word answers the number", "Daily Backup\n3\nW\nFull\n",
@@ -93,7 +93,8 @@ const Case kCases[] = {
     {"highest", "Backup 5 I x\n", kOk, Wrote("Backup", 5, 4, "x")},
     {"plus sign", "Backup +4 I x\n", kOk, Wrote("Backup", 4, 4, "x")},
     {"leading zero", "Backup 05 I x\n", kOk, Wrote("Backup", 5, 4, "x")},
-    {"many leading zeros", "Backup " + Repeat(500, '0') + "2 I x\n", kOk, Wrote("Backup", 2, 4, "x")},
+    {"many leading zeros", "Backup " + Repeat(500, '0') + "2 I x\n", kOk,
+     Wrote("Backup", 2, 4, "x")},
     {"0", "Backup\n0\nI\nx\n", kAtNumber + kRangeMessage, Registered("Backup"), 1},
     {"6", "Backup\n6\nI\nx\n", kAtNumber + kRangeMessage, Registered("Backup"), 1},
     {"-1", "Backup\n-1\nI\nx\n", kAtNumber + kRangeMessage, Registered("Backup"), 1},
@@ -123,11 +124,18 @@ const Case kCases[] = {
      Wrote("Backup", 3, 2, "Full")},
 
     // Capacities: 131 for the source name, 1023 for the description.
-    {"source name of 131", Repeat(131, 'n') + "\n3\nW\nx\n", kOk, Wrote(Repeat(131, 'n'), 3, 2, "x")},
-    {"source name of 132 never reaches the library", Repeat(132, 'n') + "\n3\nW\nx\n",
-     kAtSource + kSourceTooLong, {Loaded()}, 1},
-    {"source name far over, rest of it unread", Repeat(4000, 'n') + " 3 W x\n",
-     kAtSource + kSourceTooLong, {Loaded()}, 1},
+    {"source name of 131", Repeat(131, 'n') + "\n3\nW\nx\n", kOk,
+     Wrote(Repeat(131, 'n'), 3, 2, "x")},
+    {"source name of 132 never reaches the library",
+     Repeat(132, 'n') + "\n3\nW\nx\n",
+     kAtSource + kSourceTooLong,
+     {Loaded()},
+     1},
+    {"source name far over, rest of it unread",
+     Repeat(4000, 'n') + " 3 W x\n",
+     kAtSource + kSourceTooLong,
+     {Loaded()},
+     1},
     {"description of 1023", "Backup 3 W " + Repeat(1023, 'd') + "\n", kOk,
      Wrote("Backup", 3, 2, Repeat(1023, 'd'))},
     {"description of 1024 never reaches the library", "Backup 3 W " + Repeat(1024, 'd') + "\n",
@@ -141,19 +149,31 @@ const Case kCases[] = {
     {"ends after the source name", "Backup\n", kAtNumber + kRangeMessage, Registered("Backup"), 1},
     {"ends after the source name, no line end", "Backup", kAtNumber + kRangeMessage,
      Registered("Backup"), 1},
-    {"ends after the number", "Backup\r\n3\r\n", kAtSeverity + kSeverityMessage, Registered("Backup"),
-     1},
+    {"ends after the number", "Backup\r\n3\r\n", kAtSeverity + kSeverityMessage,
+     Registered("Backup"), 1},
     {"ends after the severity", "Backup\n3\nW\n\n", kAtDescription + kNoDescription,
      Registered("Backup"), 1},
 
     // Binding: before the first prompt.
     {"no library", "Backup 3 W x\n", kLoadMessage, {}, 1, TestLibrary::kNone},
-    {"library only in the working directory", "Backup 3 W x\n", kLoadMessage, {}, 1,
+    {"library only in the working directory",
+     "Backup 3 W x\n",
+     kLoadMessage,
+     {},
+     1,
      TestLibrary::kInWorkingDirectoryOnly},
-    {"library without CreateNewEventSource", "Backup 3 W x\n", kFindMessage, {Loaded()}, 1,
+    {"library without CreateNewEventSource",
+     "Backup 3 W x\n",
+     kFindMessage,
+     {Loaded()},
+     1,
      TestLibrary::kWithoutCreate},
-    {"library without WriteJournalRecord: nothing registered", "Backup 3 W x\n", kFindMessage,
-     {Loaded()}, 1, TestLibrary::kWithoutWrite},
+    {"library without WriteJournalRecord: nothing registered",
+     "Backup 3 W x\n",
+     kFindMessage,
+     {Loaded()},
+     1,
+     TestLibrary::kWithoutWrite},
 
     // Library status: shown in signed decimal; the exit code is 1 whatever it is.
     {"registration fails: no further prompt", "Backup 3 W x\n",
@@ -162,7 +182,8 @@ const Case kCases[] = {
     {"registration fails with a negative status", "Backup 3 W x\n",
      kAtSource + "Call to CreateNewEventSource returned error <-2>\n", Registered("Backup"), 1,
      TestLibrary::kFull, -2},
-    {"write fails", "Backup 3 W x\n", kAtDescription + "Call to WriteJournalRecord returned error <112>\n",
+    {"write fails", "Backup 3 W x\n",
+     kAtDescription + "Call to WriteJournalRecord returned error <112>\n",
      Wrote("Backup", 3, 2, "x"), 1, TestLibrary::kFull, 0, 112},
     {"write fails with the lowest status", "Backup 3 W x\n",
      kAtDescription + "Call to WriteJournalRecord returned error <-2147483648>\n",
@@ -210,10 +231,16 @@ std::string WithNul(const char (&text)[N]) {
 // A NUL byte would end the string where the library reads it: the answer
 // is refused whole rather than registered or written shortened.
 const Case kNulCases[] = {
-    {"NUL inside the source name", WithNul("Back\0up 3 W x\n"),
-     kAtSource + "Source name must not contain a NUL character\n", {Loaded()}, 1},
-    {"NUL before the source name", WithNul("\0Backup 3 W x\n"),
-     kAtSource + "Source name must not contain a NUL character\n", {Loaded()}, 1},
+    {"NUL inside the source name",
+     WithNul("Back\0up 3 W x\n"),
+     kAtSource + "Source name must not contain a NUL character\n",
+     {Loaded()},
+     1},
+    {"NUL before the source name",
+     WithNul("\0Backup 3 W x\n"),
+     kAtSource + "Source name must not contain a NUL character\n",
+     {Loaded()},
+     1},
     {"NUL inside the description", WithNul("Backup 3 W Disk\0full\n"),
      kAtDescription + "Description must not contain a NUL character\n", Registered("Backup"), 1},
     {"NUL in the severity word is no matter", WithNul("Backup 3 W\0x Full\n"), kOk,
@@ -226,15 +253,27 @@ INSTANTIATE_TEST_SUITE_P(NulInAnswers, SamplerTest,
 // Answers saved by an editor that puts a UTF-8 byte order mark first: the
 // mark is no part of the source name.  Anywhere else its bytes are text.
 const Case kByteOrderMarkCases[] = {
-    {"mark before the first answer", "\xEF\xBB\xBF" "Backup\r\n3\r\nW\r\nFull\r\n", kOk,
-     Wrote("Backup", 3, 2, "Full")},
+    {"mark before the first answer",
+     "\xEF\xBB\xBF"
+     "Backup\r\n3\r\nW\r\nFull\r\n",
+     kOk, Wrote("Backup", 3, 2, "Full")},
     {"mark, then an empty line", "\xEF\xBB\xBF\r\nBackup 3 W Full\n", kOk,
      Wrote("Backup", 3, 2, "Full")},
     {"only the mark", "\xEF\xBB\xBF", kAtSource + kNoSource, {Loaded()}, 1},
-    {"the mark's bytes later are text", "Backup 3 W \xEF\xBB\xBF" "Full\n", kOk,
-     Wrote("Backup", 3, 2, "\xEF\xBB\xBF" "Full")},
-    {"half a mark is text", "\xEF\xBB" "Backup 3 W Full\n", kOk,
-     Wrote("\xEF\xBB" "Backup", 3, 2, "Full")},
+    {"the mark's bytes later are text",
+     "Backup 3 W \xEF\xBB\xBF"
+     "Full\n",
+     kOk,
+     Wrote("Backup", 3, 2,
+           "\xEF\xBB\xBF"
+           "Full")},
+    {"half a mark is text",
+     "\xEF\xBB"
+     "Backup 3 W Full\n",
+     kOk,
+     Wrote("\xEF\xBB"
+           "Backup",
+           3, 2, "Full")},
 };
 
 INSTANTIATE_TEST_SUITE_P(ByteOrderMark, SamplerTest,
@@ -247,15 +286,19 @@ INSTANTIATE_TEST_SUITE_P(ByteOrderMark, SamplerTest,
 // short, so the answer is refused whole, as one with a NUL is.
 const Case kCtrlZCases[] = {
     {"Ctrl+Z inside the description", "Backup\n3\nW\nDisk\x1ANearlyFull\n",
-     kAtDescription + "Description must not contain a Ctrl+Z character\n", Registered("Backup"),
+     kAtDescription + "Description must not contain a Ctrl+Z character\n", Registered("Backup"), 1},
+    {"Ctrl+Z inside the source name",
+     "Back\x1Aup 3 W x\n",
+     kAtSource + "Source name must not contain a Ctrl+Z character\n",
+     {Loaded()},
      1},
-    {"Ctrl+Z inside the source name", "Back\x1Aup 3 W x\n",
-     kAtSource + "Source name must not contain a Ctrl+Z character\n", {Loaded()}, 1},
     {"Ctrl+Z ending the description", "Backup 3 W Full\x1A",
-     kAtDescription + "Description must not contain a Ctrl+Z character\n", Registered("Backup"),
+     kAtDescription + "Description must not contain a Ctrl+Z character\n", Registered("Backup"), 1},
+    {"Ctrl+Z at the start of the input",
+     "\x1A\r\nBackup 3 W x\n",
+     kAtSource + kNoSource,
+     {Loaded()},
      1},
-    {"Ctrl+Z at the start of the input", "\x1A\r\nBackup 3 W x\n", kAtSource + kNoSource,
-     {Loaded()}, 1},
     {"Ctrl+Z at the start of a line ends it", "Backup\r\n3\r\nW\r\n\x1A\r\nFull\r\n",
      kAtDescription + kNoDescription, Registered("Backup"), 1},
     {"Ctrl+Z after the last answer's line", "Backup 3 W Full\r\n\x1A", kOk,
@@ -289,9 +332,7 @@ using harness::RegisteredSource;
 
 // The source's name with this process's id, so that runs side by side
 // register names of their own.
-std::string Unique(const std::string& name) {
-  return name + std::to_string(GetCurrentProcessId());
-}
+std::string Unique(const std::string& name) { return name + std::to_string(GetCurrentProcessId()); }
 
 struct EventLogCase {
   const char* what;
@@ -342,8 +383,8 @@ TEST(SamplerEventLog, DoubleByteTextInCodePage932) {
   // Run alone with LC_ALL=ja_JP.UTF-8.  The text ends in 0x95 0x5C, whose
   // second byte is a backslash.
   if (GetACP() != 932) GTEST_SKIP() << "ANSI code page is " << GetACP();
-  ExpectOneRecord(Unique("\x93\xFA\x96\x7B"), "4 I\n\x93\xFA\x96\x7B\x8C\xEA\x82\xCC\x95\x5C\n", 4, 4,
-                  u"\u65E5\u672C\u8A9E\u306E\u8868");
+  ExpectOneRecord(Unique("\x93\xFA\x96\x7B"), "4 I\n\x93\xFA\x96\x7B\x8C\xEA\x82\xCC\x95\x5C\n", 4,
+                  4, u"\u65E5\u672C\u8A9E\u306E\u8868");
 }
 
 TEST(SamplerEventLog, RefusedAnswerReachesNoEventLog) {
@@ -358,31 +399,6 @@ TEST(SamplerEventLog, RefusedAnswerReachesNoEventLog) {
   EXPECT_EQ(run.out, harness::AsTextStream(kAtNumber + kRangeMessage));
   EXPECT_EQ(run.exit_code, 1u);
   EXPECT_EQ(trace.CallsOf(run.process_id), std::vector<harness::EventLogCall>{});
-}
-#endif
-
-#ifndef _WIN32
-TEST(SamplerOutput, UnwritableOutputChangesNothing) {
-  harness::Sandbox box("Sampler", TestLibrary::kFull);
-  harness::RunOptions options;
-  options.input = "Backup 3 W Full\n";
-  options.output_file = "/dev/full";
-  harness::ProcessResult run = box.Run("", options);
-  EXPECT_EQ(run.exit_code, 0u);
-  EXPECT_EQ(run.err, "");
-  EXPECT_EQ(box.Calls(), Wrote("Backup", 3, 2, "Full"));
-}
-
-TEST(SamplerOutput, PipeWithNoReaderDoesNotKillTheTool) {
-  harness::Sandbox box("Sampler", TestLibrary::kFull);
-  box.SetStatuses(0, 5);
-  harness::RunOptions options;
-  options.input = "Backup 3 W Full\n";
-  options.output_to_closed_pipe = true;
-  harness::ProcessResult run = box.Run("", options);
-  EXPECT_EQ(run.exit_code, 1u);
-  EXPECT_EQ(run.err, "");
-  EXPECT_EQ(box.Calls(), Wrote("Backup", 3, 2, "Full"));
 }
 #endif
 

@@ -10,12 +10,11 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "tests/harness/process.h"
 #include "tests/harness/sandbox.h"
 #include "tools/sampler/expected_prompts.h"
 
@@ -25,7 +24,6 @@ using harness::Call;
 using harness::Created;
 using harness::Loaded;
 using harness::Written;
-
 
 // The tool started on a new pseudo-terminal; optionally with standard
 // output sent to a file instead.
@@ -157,10 +155,7 @@ TEST(SamplerTerminal, OutputToAFileArrivesWhenTheToolEnds) {
   std::string file = box.folder() + "/out";
   Terminal terminal(box, file);
   ASSERT_TRUE(terminal.started());
-  auto in_file = [&] {
-    std::ifstream in(file, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  };
+  auto in_file = [&] { return harness::ReadWholeFile(file); };
 
   // Two prompts printed and one answer taken, all still in the buffer.
   terminal.Type("Backup\n");

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "contract/vantorlib.h"
+#include "tests/harness/stand_in_loader.h"
 #include "tests/harness/temporary_stream.h"
 
 namespace {
@@ -31,27 +32,14 @@ int32_t VANTOR_CALL FakeWrite(char* source, int32_t number, int32_t type, char* 
   return g_write_status;
 }
 
-int g_library;  // its address is the handle
-
-class FakeLoader : public platform::LibraryLoader {
- public:
-  bool loads = true, has_create = true, has_write = true;
-
-  platform::LibraryHandle Open(const char* file_name) override {
-    g_events += std::string("open ") + file_name + ";";
-    return loads ? &g_library : nullptr;
-  }
-  void* Find(platform::LibraryHandle library, const char* name) override {
-    g_events += std::string("find ") + name + ";";
-    if (library != &g_library) return nullptr;
-    std::string n = name;
-    if (n == VANTOR_CREATE_SOURCE_EXPORT && has_create) return reinterpret_cast<void*>(&FakeCreate);
-    if (n == VANTOR_WRITE_RECORD_EXPORT && has_write) return reinterpret_cast<void*>(&FakeWrite);
-    return nullptr;
-  }
-  void Close(platform::LibraryHandle library) override {
-    g_events += library == &g_library ? "close" : "close of a stranger";
-    g_events += "@" + std::to_string(ftell(g_out)) + ";";
+// The binding's steps go into the events beside the routines' calls.
+struct FakeLoader : harness::StandInLoader {
+  FakeLoader() : StandInLoader(&FakeCreate, &FakeWrite) {
+    on_step = [](const std::string& step) {
+      g_events += step;
+      if (step.rfind("close", 0) == 0) g_events += "@" + std::to_string(ftell(g_out));
+      g_events += ";";
+    };
   }
 };
 
@@ -81,8 +69,7 @@ Outcome Drive(FakeLoader& loader, const std::string& input, int32_t create = 0, 
   return run;
 }
 
-constexpr char kBound[] =
-    "open VANTORLIB.DLL;find CreateNewEventSource;find WriteJournalRecord;";
+constexpr char kBound[] = "open VANTORLIB.DLL;find CreateNewEventSource;find WriteJournalRecord;";
 constexpr char kAllPrompts[] =
     "Enter name of event source to use :Enter message number to use (1-5):"
     "Enter message severity (E)rror,(W)arning,(I)nformation:Enter message description:";
@@ -144,8 +131,8 @@ TEST(SamplerCore, EveryLaterEndReleasesOnceAfterItsMessage) {
     FakeLoader loader;
     Outcome run = Drive(loader, c.input, c.create, c.write);
     EXPECT_EQ(run.exit_code, 1);
-    EXPECT_EQ(run.events, std::string(kBound) + c.calls + "close@" +
-                              std::to_string(run.out.size()) + ";");
+    EXPECT_EQ(run.events,
+              std::string(kBound) + c.calls + "close@" + std::to_string(run.out.size()) + ";");
   }
 }
 

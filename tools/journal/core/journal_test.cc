@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "contract/vantorlib.h"
+#include "tests/harness/stand_in_loader.h"
 #include "tools/journal/core/form_layout.h"
 
 namespace {
@@ -36,26 +37,6 @@ int32_t VANTOR_CALL FakeWrite(char* source, int32_t number, int32_t type, char* 
   return g_status;
 }
 
-class FakeLoader : public platform::LibraryLoader {
- public:
-  platform::LibraryHandle Open(const char* file_name) override {
-    opened.push_back(file_name);
-    return present ? this : nullptr;
-  }
-  void* Find(platform::LibraryHandle, const char* name) override {
-    found.push_back(name);
-    std::string n = name;
-    if (n == "CreateNewEventSource" && has_create) return reinterpret_cast<void*>(&FakeCreate);
-    if (n == "WriteJournalRecord" && has_write) return reinterpret_cast<void*>(&FakeWrite);
-    return nullptr;
-  }
-  void Close(platform::LibraryHandle) override { ++closed; }
-
-  bool present = true, has_create = true, has_write = true;
-  std::vector<std::string> opened, found;
-  int closed = 0;
-};
-
 class FakeView : public journal::JournalView {
  public:
   void ShowWarning(std::u16string_view text) override { warnings.emplace_back(text); }
@@ -73,7 +54,7 @@ class JournalTest : public testing::Test {
     g_seen.clear();
     g_status = 0;
   }
-  FakeLoader loader;
+  harness::StandInLoader loader{&FakeCreate, &FakeWrite};
   FakeView view;
   LibraryRoutines routines{loader};
   Journal form{view, routines};
@@ -86,8 +67,8 @@ TEST_F(JournalTest, SourceNameLengthBoundaryOnBothButtons) {
   struct Case {
     std::u16string name;
     bool accepted;
-  } cases[] = {{u"", false}, {u"Back", false}, {u"Backu", true}, {u"     ", true},
-               {u"    ", false}, {u"ab\ncd", true}};
+  } cases[] = {{u"", false},     {u"Back", false}, {u"Backu", true},
+               {u"     ", true}, {u"    ", false}, {u"ab\ncd", true}};
   for (const Case& c : cases) {
     view.warnings.clear();
     g_seen.clear();
@@ -97,7 +78,8 @@ TEST_F(JournalTest, SourceNameLengthBoundaryOnBothButtons) {
       EXPECT_TRUE(view.warnings.empty());
       EXPECT_EQ(g_seen.size(), 2u);
     } else {
-      EXPECT_EQ(view.warnings, (std::vector<std::u16string>(2, u"Source Name must be > 4 chars long")));
+      EXPECT_EQ(view.warnings,
+                (std::vector<std::u16string>(2, u"Source Name must be > 4 chars long")));
       EXPECT_TRUE(g_seen.empty());
     }
   }
@@ -105,7 +87,8 @@ TEST_F(JournalTest, SourceNameLengthBoundaryOnBothButtons) {
 
 TEST_F(JournalTest, DescriptionLengthBoundary) {
   form.LogEvent(u"Backup", Chars(10), 0, 1);
-  EXPECT_EQ(view.warnings, (std::vector<std::u16string>{u"Event Description must be > 10 chars long"}));
+  EXPECT_EQ(view.warnings,
+            (std::vector<std::u16string>{u"Event Description must be > 10 chars long"}));
   EXPECT_TRUE(g_seen.empty());
   form.LogEvent(u"Backup", Chars(11), 0, 1);
   EXPECT_EQ(g_seen, (std::vector<Seen>{{"write", "Backup", 1, 2, Bytes(11)}}));
@@ -154,7 +137,7 @@ TEST_F(JournalTest, BuffersCutSourceAndDescription) {
   struct Case {
     size_t source_length, desc_length;
     size_t source_seen, desc_seen;  // what a library reading up to NUL gets
-  } cases[] = {{63, 11, 63, 11}, {64, 11, 64, 11}, {70, 11, 64, 11},
+  } cases[] = {{63, 11, 63, 11},   {64, 11, 64, 11},   {70, 11, 64, 11},
                {5, 1023, 5, 1023}, {5, 1024, 5, 1024}, {5, 3000, 5, 1024}};
   for (const Case& c : cases) {
     g_seen.clear();
@@ -303,13 +286,13 @@ TEST_F(JournalTest, MissingExportRaisesOnlyWhenItsRoutineIsFirstCalled) {
   EXPECT_TRUE(view.run_time_errors.empty());
   form.LogEvent(u"Backup", u"Disk nearly full", 0, 1);
   EXPECT_EQ(view.run_time_errors,
-            (std::vector<std::string>{
-                "Run-time error '453':\n\nCan't find DLL entry point WriteJournalRecord in vantorlib.dll"}));
+            (std::vector<std::string>{"Run-time error '453':\n\nCan't find DLL entry point "
+                                      "WriteJournalRecord in vantorlib.dll"}));
   EXPECT_EQ(view.status.size(), 1u);
 }
 
 TEST_F(JournalTest, MissingLibraryRaisesNamingTheFile) {
-  loader.present = false;
+  loader.loads = false;
   form.CreateSource(u"Back");
   EXPECT_TRUE(view.run_time_errors.empty());
   form.CreateSource(u"Backup");
@@ -322,8 +305,8 @@ TEST(FormLayoutTest, FocusOrderAndStartValues) {
   std::vector<std::string> names;
   for (const journal::ControlSpec* c : journal::FocusOrder(journal::JournalForm()))
     names.emplace_back(c->name);
-  EXPECT_EQ(names, (std::vector<std::string>{"CreateSource", "PostRecord", "SourceName", "EventDesc",
-                                             "EventID", "EventLevel", "Command3"}));
+  EXPECT_EQ(names, (std::vector<std::string>{"CreateSource", "PostRecord", "SourceName",
+                                             "EventDesc", "EventID", "EventLevel", "Command3"}));
   EXPECT_EQ(journal::kEventLevelItems[journal::kInitialEventLevelSelection], u"WARNING");
   EXPECT_EQ(journal::kEventIdItems[journal::kInitialEventIdSelection], u"1");
 }

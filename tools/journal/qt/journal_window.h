@@ -24,30 +24,29 @@ class JournalWindow : public QWidget, public journal::JournalView {
   Q_OBJECT
 
  public:
-  explicit JournalWindow(platform::LibraryLoader &loader, QWidget *parent = nullptr);
+  explicit JournalWindow(platform::LibraryLoader& loader, QWidget* parent = nullptr);
 
   void ShowWarning(std::u16string_view text) override;
   void StatusUpdate(std::u16string_view text) override;
-  void EndWithRunTimeError(const journal::RunTimeError &error) override;
+  void EndWithRunTimeError(const journal::RunTimeError& error) override;
 
  protected:
-
  private slots:
   void createSource();
   void logEvent();
   void exitProgram();
 
  private:
-  QWidget *createControl(const journal::ControlSpec &design);
-  QRect pixelRect(const journal::TwipsRect &twips) const;
+  QWidget* createControl(const journal::ControlSpec& design);
+  QRect pixelRect(const journal::TwipsRect& twips) const;
 
   int dpi_;
 
-  QLineEdit *sourceName_ = nullptr;
-  QPlainTextEdit *eventDesc_ = nullptr;
-  QComboBox *eventId_ = nullptr;
-  QComboBox *eventLevel_ = nullptr;
-  QLabel *statusBar_ = nullptr;
+  QLineEdit* sourceName_ = nullptr;
+  QPlainTextEdit* eventDesc_ = nullptr;
+  QComboBox* eventId_ = nullptr;
+  QComboBox* eventLevel_ = nullptr;
+  QLabel* statusBar_ = nullptr;
 
   journal::LibraryRoutines routines_;
   journal::Journal journal_;

@@ -2,13 +2,12 @@
 // the offscreen platform, message boxes caught while they are open, and the
 // test library (a fresh copy per test, opened through the window's own lazy
 // binding) telling what it was called with.
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
-#include <QAbstractItemView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -23,12 +22,13 @@
 #include <cctype>
 #include <cstdlib>
 #include <functional>
-#include <ostream>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "tests/harness/case_name.h"
+#include "tests/harness/library_file_loader.h"
 #include "tests/harness/sandbox.h"
 #include "tools/journal/core/form_layout.h"
 #include "tools/journal/qt/journal_window.h"
@@ -44,30 +44,9 @@ using harness::Loaded;
 using harness::TestLibrary;
 using harness::Written;
 
-QString Q(std::string_view name) { return QString::fromLatin1(name.data(), qsizetype(name.size())); }
-
-// Opens exactly the sandbox's copy of the test library, whatever name the
-// window asks for, and remembers what it was asked.
-class SandboxLoader : public platform::LibraryLoader {
- public:
-  explicit SandboxLoader(std::string file) : file_(std::move(file)) {}
-  platform::LibraryHandle Open(const char* file_name) override {
-    asked.emplace_back(file_name);
-    return dlopen(file_.c_str(), RTLD_NOW | RTLD_LOCAL);
-  }
-  void* Find(platform::LibraryHandle library, const char* name) override {
-    return dlsym(library, name);
-  }
-  void Close(platform::LibraryHandle library) override {
-    ++closed;
-    dlclose(library);
-  }
-  std::vector<std::string> asked;
-  int closed = 0;
-
- private:
-  std::string file_;
-};
+QString Q(std::string_view name) {
+  return QString::fromLatin1(name.data(), qsizetype(name.size()));
+}
 
 // A message box seen while it was open, then closed with its OK button.
 struct SeenBox {
@@ -88,8 +67,8 @@ class BoxCloser {
       auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
       if (!box || !box->isVisible()) return;
       QAbstractButton* ok = box->button(QMessageBox::Ok);
-      seen.push_back({box->windowTitle(), box->text(), box->icon(),
-                      int(box->buttons().size()), ok && box->standardButtons() == QMessageBox::Ok});
+      seen.push_back({box->windowTitle(), box->text(), box->icon(), int(box->buttons().size()),
+                      ok && box->standardButtons() == QMessageBox::Ok});
       if (ok)
         QTest::mouseClick(ok, Qt::LeftButton);
       else
@@ -159,9 +138,8 @@ class JournalWindowTest : public testing::Test {
     QWidget* target = field;
     if (auto* edit = qobject_cast<QPlainTextEdit*>(field)) target = edit->viewport();
     QTest::mouseClick(target, Qt::LeftButton);
-    const bool typable = std::all_of(text.begin(), text.end(), [](QChar c) {
-      return c.unicode() != 0 && c.unicode() <= 0xFF;
-    });
+    const bool typable = std::all_of(
+        text.begin(), text.end(), [](QChar c) { return c.unicode() != 0 && c.unicode() <= 0xFF; });
     if (!typable) {
       QApplication::clipboard()->setText(text);
       QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
@@ -202,7 +180,7 @@ class JournalWindowTest : public testing::Test {
   }
 
   harness::Sandbox sandbox_;
-  SandboxLoader loader_;
+  harness::LibraryFileLoader loader_;  // the sandbox's copy, whatever the window asks for
   std::unique_ptr<JournalWindow> window_;
 };
 
@@ -212,7 +190,8 @@ int Dpi(const QWidget* widget) { return qRound(widget->screen()->logicalDotsPerI
 
 // Within half a pixel, in twips.
 void ExpectTwips(int pixels, int twips, int dpi, const char* what) {
-  EXPECT_LE(std::abs(journal::PixelsToTwips(pixels, dpi) - twips), (journal::kTwipsPerInch / dpi + 1) / 2)
+  EXPECT_LE(std::abs(journal::PixelsToTwips(pixels, dpi) - twips),
+            (journal::kTwipsPerInch / dpi + 1) / 2)
       << what << ": " << pixels << " px";
 }
 
@@ -310,8 +289,8 @@ TEST_F(JournalWindowTest, ListsFilledInOrderWithTheirStartSelections) {
 }
 
 TEST_F(JournalWindowTest, DescriptionNeverShowsScrollBars) {
-  TypeInto("EventDesc", QString("A long description line that wraps. ").repeated(20) +
-                            "\n\n\n\n\n\n\n\nend");
+  TypeInto("EventDesc",
+           QString("A long description line that wraps. ").repeated(20) + "\n\n\n\n\n\n\n\nend");
   auto* desc = Control<QPlainTextEdit>("EventDesc");
   EXPECT_FALSE(desc->verticalScrollBar()->isVisible());
   EXPECT_FALSE(desc->horizontalScrollBar()->isVisible());
@@ -346,7 +325,8 @@ TEST_F(JournalWindowTest, NoDefaultButtonAndNoAccessKeys) {
   TypeInto("EventDesc", "Disk nearly full");
   std::vector<std::unique_ptr<QSignalSpy>> spies;
   for (const char* name : {"CreateSource", "PostRecord", "Command3"})
-    spies.push_back(std::make_unique<QSignalSpy>(Control<QPushButton>(name), &QPushButton::clicked));
+    spies.push_back(
+        std::make_unique<QSignalSpy>(Control<QPushButton>(name), &QPushButton::clicked));
   BoxCloser closer;
   QWidget* source = Control("SourceName");
   source->setFocus();
@@ -440,62 +420,232 @@ const Button kCreate = Button::kCreateSource;
 const Button kLog = Button::kPostRecord;
 
 const ClickCase kClickCases[] = {
-    {"create source", "Backup", "", -1, -1, {kCreate}, {}, "Source < Backup> Created OK",
+    {"create source",
+     "Backup",
+     "",
+     -1,
+     -1,
+     {kCreate},
+     {},
+     "Source < Backup> Created OK",
      {Loaded(), Created("Backup")}},
-    {"create source, status -2", "Backup", "", -1, -1, {kCreate}, {},
-     "CreateSource returned error <-2>", {Loaded(), Created("Backup")}, -2},
-    {"log event with the lists untouched", "Backup", "Disk nearly full", -1, -1, {kLog}, {},
-     "Event Log Record written OK", {Loaded(), Written("Backup", 1, 2, "Disk nearly full")}},
-    {"log event, status -2", "Backup", "Disk nearly full", -1, -1, {kLog}, {},
-     "PostRecord returned error <-2>", {Loaded(), Written("Backup", 1, 2, "Disk nearly full")}, 0,
+    {"create source, status -2",
+     "Backup",
+     "",
+     -1,
+     -1,
+     {kCreate},
+     {},
+     "CreateSource returned error <-2>",
+     {Loaded(), Created("Backup")},
      -2},
-    {"4-character name refused on both buttons", "Back", "Disk nearly full", -1, -1,
-     {kCreate, kLog}, {kSourceShort, kSourceShort}, "Ready", {}},
-    {"five blanks go on", "     ", "Disk nearly full", -1, -1, {kCreate, kLog}, {},
+    {"log event with the lists untouched",
+     "Backup",
+     "Disk nearly full",
+     -1,
+     -1,
+     {kLog},
+     {},
+     "Event Log Record written OK",
+     {Loaded(), Written("Backup", 1, 2, "Disk nearly full")}},
+    {"log event, status -2",
+     "Backup",
+     "Disk nearly full",
+     -1,
+     -1,
+     {kLog},
+     {},
+     "PostRecord returned error <-2>",
+     {Loaded(), Written("Backup", 1, 2, "Disk nearly full")},
+     0,
+     -2},
+    {"4-character name refused on both buttons",
+     "Back",
+     "Disk nearly full",
+     -1,
+     -1,
+     {kCreate, kLog},
+     {kSourceShort, kSourceShort},
+     "Ready",
+     {}},
+    {"five blanks go on",
+     "     ",
+     "Disk nearly full",
+     -1,
+     -1,
+     {kCreate, kLog},
+     {},
      "Event Log Record written OK",
      {Loaded(), Created("     "), Written("     ", 1, 2, "Disk nearly full")}},
-    {"10-character description refused", "Backup", "0123456789", -1, -1, {kLog}, {kDescShort},
-     "Ready", {}},
-    {"11-character description written", "Backup", "0123456789A", -1, -1, {kLog}, {},
-     "Event Log Record written OK", {Loaded(), Written("Backup", 1, 2, "0123456789A")}},
-    {"a typed line break counts", "Backup", "0123456789\n", -1, -1, {kLog}, {},
-     "Event Log Record written OK", {Loaded(), Written("Backup", 1, 2, "0123456789\n")}},
-    {"both too short: only the source message", "Back", "short", -1, -1, {kLog}, {kSourceShort},
-     "Ready", {}},
-    {"a refused click keeps the last result", "Backup", "short", -1, -1, {kCreate, kLog},
-     {kDescShort}, "Source < Backup> Created OK", {Loaded(), Created("Backup")}},
-    {"STOP", "Backup", "Disk nearly full", -1, 0, {kLog}, {}, "Event Log Record written OK",
+    {"10-character description refused",
+     "Backup",
+     "0123456789",
+     -1,
+     -1,
+     {kLog},
+     {kDescShort},
+     "Ready",
+     {}},
+    {"11-character description written",
+     "Backup",
+     "0123456789A",
+     -1,
+     -1,
+     {kLog},
+     {},
+     "Event Log Record written OK",
+     {Loaded(), Written("Backup", 1, 2, "0123456789A")}},
+    {"a typed line break counts",
+     "Backup",
+     "0123456789\n",
+     -1,
+     -1,
+     {kLog},
+     {},
+     "Event Log Record written OK",
+     {Loaded(), Written("Backup", 1, 2, "0123456789\n")}},
+    {"both too short: only the source message",
+     "Back",
+     "short",
+     -1,
+     -1,
+     {kLog},
+     {kSourceShort},
+     "Ready",
+     {}},
+    {"a refused click keeps the last result",
+     "Backup",
+     "short",
+     -1,
+     -1,
+     {kCreate, kLog},
+     {kDescShort},
+     "Source < Backup> Created OK",
+     {Loaded(), Created("Backup")}},
+    {"STOP",
+     "Backup",
+     "Disk nearly full",
+     -1,
+     0,
+     {kLog},
+     {},
+     "Event Log Record written OK",
      {Loaded(), Written("Backup", 1, 1, "Disk nearly full")}},
-    {"INFORMATION and the fifth ID", "Backup", "Disk nearly full", 4, 2, {kLog}, {},
-     "Event Log Record written OK", {Loaded(), Written("Backup", 5, 4, "Disk nearly full")}},
-    {"70 characters: whole to create, 64 to write", QRepeat(70, 's'), "Disk nearly full", -1, -1,
-     {kCreate, kLog}, {}, "Event Log Record written OK",
+    {"INFORMATION and the fifth ID",
+     "Backup",
+     "Disk nearly full",
+     4,
+     2,
+     {kLog},
+     {},
+     "Event Log Record written OK",
+     {Loaded(), Written("Backup", 5, 4, "Disk nearly full")}},
+    {"70 characters: whole to create, 64 to write",
+     QRepeat(70, 's'),
+     "Disk nearly full",
+     -1,
+     -1,
+     {kCreate, kLog},
+     {},
+     "Event Log Record written OK",
      {Loaded(), Created(Repeat(70, 's')), Written(Repeat(64, 's'), 1, 2, "Disk nearly full")}},
-    {"63 characters written whole", QRepeat(63, 's'), "Disk nearly full", -1, -1, {kLog}, {},
-     "Event Log Record written OK", {Loaded(), Written(Repeat(63, 's'), 1, 2, "Disk nearly full")}},
-    {"64 characters written whole", QRepeat(64, 's'), "Disk nearly full", -1, -1, {kLog}, {},
-     "Event Log Record written OK", {Loaded(), Written(Repeat(64, 's'), 1, 2, "Disk nearly full")}},
-    {"a description over 1024 characters is cut", "Backup", QRepeat(1100, 'd'), -1, -1, {kLog}, {},
-     "Event Log Record written OK", {Loaded(), Written("Backup", 1, 2, Repeat(1024, 'd'))}},
-    {"a NUL pasted into the name: create refused", WithNul("Bk", "Backup"), "", -1, -1, {kCreate},
-     {kSourceNul}, "Ready", {}},
-    {"a NUL pasted into the name: log refused", WithNul("Bk", "Backup"), "Disk nearly full", -1, -1,
-     {kLog}, {kSourceNul}, "Ready", {}},
-    {"a NUL pasted into the description", "Backup", WithNul("Hello", "World, the rest"), -1, -1,
-     {kLog}, {kDescNul}, "Ready", {}},
-    {"three emoji are three characters", kParty + kParty + kParty, "Disk nearly full", -1, -1,
-     {kCreate, kLog}, {kSourceShort, kSourceShort}, "Ready", {}},
-    {"63 characters and an emoji written whole", QRepeat(63, 's') + kParty, "Disk nearly full", -1,
-     -1, {kLog}, {}, "Event Log Record written OK",
-     {Loaded(), Written(Repeat(63, 's') + kPartyBytes, 1, 2, "Disk nearly full")}},
-    {"64 characters and an emoji: the emoji is cut whole", QRepeat(64, 's') + kParty,
-     "Disk nearly full", -1, -1, {kLog}, {}, "Event Log Record written OK",
+    {"63 characters written whole",
+     QRepeat(63, 's'),
+     "Disk nearly full",
+     -1,
+     -1,
+     {kLog},
+     {},
+     "Event Log Record written OK",
+     {Loaded(), Written(Repeat(63, 's'), 1, 2, "Disk nearly full")}},
+    {"64 characters written whole",
+     QRepeat(64, 's'),
+     "Disk nearly full",
+     -1,
+     -1,
+     {kLog},
+     {},
+     "Event Log Record written OK",
      {Loaded(), Written(Repeat(64, 's'), 1, 2, "Disk nearly full")}},
-    {"a description of 1023 characters and an emoji", "Backup", QRepeat(1023, 'd') + kParty, -1, -1,
-     {kLog}, {}, "Event Log Record written OK",
+    {"a description over 1024 characters is cut",
+     "Backup",
+     QRepeat(1100, 'd'),
+     -1,
+     -1,
+     {kLog},
+     {},
+     "Event Log Record written OK",
+     {Loaded(), Written("Backup", 1, 2, Repeat(1024, 'd'))}},
+    {"a NUL pasted into the name: create refused",
+     WithNul("Bk", "Backup"),
+     "",
+     -1,
+     -1,
+     {kCreate},
+     {kSourceNul},
+     "Ready",
+     {}},
+    {"a NUL pasted into the name: log refused",
+     WithNul("Bk", "Backup"),
+     "Disk nearly full",
+     -1,
+     -1,
+     {kLog},
+     {kSourceNul},
+     "Ready",
+     {}},
+    {"a NUL pasted into the description",
+     "Backup",
+     WithNul("Hello", "World, the rest"),
+     -1,
+     -1,
+     {kLog},
+     {kDescNul},
+     "Ready",
+     {}},
+    {"three emoji are three characters",
+     kParty + kParty + kParty,
+     "Disk nearly full",
+     -1,
+     -1,
+     {kCreate, kLog},
+     {kSourceShort, kSourceShort},
+     "Ready",
+     {}},
+    {"63 characters and an emoji written whole",
+     QRepeat(63, 's') + kParty,
+     "Disk nearly full",
+     -1,
+     -1,
+     {kLog},
+     {},
+     "Event Log Record written OK",
+     {Loaded(), Written(Repeat(63, 's') + kPartyBytes, 1, 2, "Disk nearly full")}},
+    {"64 characters and an emoji: the emoji is cut whole",
+     QRepeat(64, 's') + kParty,
+     "Disk nearly full",
+     -1,
+     -1,
+     {kLog},
+     {},
+     "Event Log Record written OK",
+     {Loaded(), Written(Repeat(64, 's'), 1, 2, "Disk nearly full")}},
+    {"a description of 1023 characters and an emoji",
+     "Backup",
+     QRepeat(1023, 'd') + kParty,
+     -1,
+     -1,
+     {kLog},
+     {},
+     "Event Log Record written OK",
      {Loaded(), Written("Backup", 1, 2, Repeat(1023, 'd') + kPartyBytes)}},
-    {"texts go over in the locale's encoding", QString::fromUtf8("Café Ölmühle"),
-     QString::fromUtf8("Disk\u00A0nearly full"), -1, -1, {kCreate, kLog}, {},
+    {"texts go over in the locale's encoding",
+     QString::fromUtf8("Café Ölmühle"),
+     QString::fromUtf8("Disk\u00A0nearly full"),
+     -1,
+     -1,
+     {kCreate, kLog},
+     {},
      "Event Log Record written OK",
      {Loaded(), Created("Caf\xC3\xA9 \xC3\x96lm\xC3\xBChle"),
       Written("Caf\xC3\xA9 \xC3\x96lm\xC3\xBChle", 1, 2, "Disk\xC2\xA0nearly full")}},
@@ -573,10 +723,10 @@ TEST_F(JournalWindowTest, BindsVantorlibDllOnTheFirstAcceptedClickAndKeepsIt) {
   for (Button b : {kCreate, kLog, kCreate, kLog}) Click(b);
   EXPECT_EQ(loader_.asked, std::vector<std::string>{"vantorlib.dll"});
   EXPECT_EQ(loader_.closed, 0);
-  EXPECT_EQ(sandbox_.Calls(), (std::vector<Call>{Loaded(), Created("Backup"),
-                                                 Written("Backup", 1, 2, "Disk nearly full"),
-                                                 Created("Backup"),
-                                                 Written("Backup", 1, 2, "Disk nearly full")}));
+  EXPECT_EQ(
+      sandbox_.Calls(),
+      (std::vector<Call>{Loaded(), Created("Backup"), Written("Backup", 1, 2, "Disk nearly full"),
+                         Created("Backup"), Written("Backup", 1, 2, "Disk nearly full")}));
 }
 
 // ---- The end of the program ----
@@ -628,19 +778,26 @@ struct BindingCase {
   const char* what;
   TestLibrary library;
   std::vector<Button> clicks;
-  const char* named;            // what the report names
-  QString status;               // the status line when the report shows
+  const char* named;  // what the report names
+  QString status;     // the status line when the report shows
   std::vector<Call> calls;
 };
 
 const BindingCase kBindingCases[] = {
     {"no library, Create Source", TestLibrary::kNone, {kCreate}, "vantorlib.dll", "Ready", {}},
     {"no library, Log event", TestLibrary::kNone, {kLog}, "vantorlib.dll", "Ready", {}},
-    {"no CreateNewEventSource", TestLibrary::kWithoutCreate, {kLog, kCreate},
-     "CreateNewEventSource", "Event Log Record written OK",
+    {"no CreateNewEventSource",
+     TestLibrary::kWithoutCreate,
+     {kLog, kCreate},
+     "CreateNewEventSource",
+     "Event Log Record written OK",
      {Loaded(), Written("Backup", 1, 2, "Disk nearly full")}},
-    {"no WriteJournalRecord", TestLibrary::kWithoutWrite, {kCreate, kLog}, "WriteJournalRecord",
-     "Source < Backup> Created OK", {Loaded(), Created("Backup")}},
+    {"no WriteJournalRecord",
+     TestLibrary::kWithoutWrite,
+     {kCreate, kLog},
+     "WriteJournalRecord",
+     "Source < Backup> Created OK",
+     {Loaded(), Created("Backup")}},
 };
 
 void PrintTo(const BindingCase& c, std::ostream* os) { *os << c.what; }

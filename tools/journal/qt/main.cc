@@ -7,16 +7,15 @@
 #include "tools/journal/qt/journal_window.h"
 #include "tools/journal/qt/no_display.h"
 
-int main(int argc, char *argv[])
-{
-    // Qt opens the display while the application starts; where there is
-    // none it would abort with a message of its own.
-    auto guard = std::make_unique<NoDisplayGuard>();
-    // QApplication also sets the C locale from the environment, which is
-    // the 8-bit encoding the library's texts are handed over in.
-    QApplication app(argc, argv);
-    guard.reset();
-    JournalWindow window(platform::SystemLibraryLoader());
-    window.show();
-    return app.exec();
+int main(int argc, char* argv[]) {
+  // Qt opens the display while the application starts; where there is
+  // none it would abort with a message of its own.
+  auto guard = std::make_unique<NoDisplayGuard>();
+  // QApplication also sets the C locale from the environment, which is
+  // the 8-bit encoding the library's texts are handed over in.
+  QApplication app(argc, argv);
+  guard.reset();
+  JournalWindow window(platform::SystemLibraryLoader());
+  window.show();
+  return app.exec();
 }

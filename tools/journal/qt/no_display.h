@@ -13,11 +13,11 @@ inline constexpr int kNoDisplayExitCode = 1;
 
 // The line (with its newline) for the DISPLAY the program was started with,
 // null where it was not set.
-std::string NoDisplayMessage(const char *display);
+std::string NoDisplayMessage(const char* display);
 
 // The line (with its newline) when Qt could not start for a reason of its
 // own: Qt's messages, in order, each on the one line.
-std::string QtFailureMessage(const std::vector<std::string> &reasons);
+std::string QtFailureMessage(const std::vector<std::string>& reasons);
 
 // While one lives, Qt's messages are held back.  A fatal one, which is how
 // Qt reports that it cannot start its platform, prints NoDisplayMessage for
@@ -29,8 +29,8 @@ class NoDisplayGuard {
  public:
   NoDisplayGuard();
   ~NoDisplayGuard();
-  NoDisplayGuard(const NoDisplayGuard &) = delete;
-  NoDisplayGuard &operator=(const NoDisplayGuard &) = delete;
+  NoDisplayGuard(const NoDisplayGuard&) = delete;
+  NoDisplayGuard& operator=(const NoDisplayGuard&) = delete;
 };
 
 #endif  // VANTOR_TOOLS_JOURNAL_QT_NO_DISPLAY_H_

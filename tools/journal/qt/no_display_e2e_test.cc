@@ -63,11 +63,9 @@ std::vector<NoDisplayCase> Cases() {
   const std::string unused = UnusedDisplay();
   const std::string start = "journal: no display to open the window on";
   return {
-      {"no display variable at all", std::nullopt,
-       start + " (DISPLAY is not set)\n"},
+      {"no display variable at all", std::nullopt, start + " (DISPLAY is not set)\n"},
       {"an empty DISPLAY", "", start + " (DISPLAY is not set)\n"},
-      {"a DISPLAY with no server", unused,
-       start + " (cannot open DISPLAY=" + unused + ")\n"},
+      {"a DISPLAY with no server", unused, start + " (cannot open DISPLAY=" + unused + ")\n"},
       {"a DISPLAY that would break the line", unused + "\nx",
        start + " (cannot open DISPLAY=" + unused + "?x)\n"},
   };
@@ -95,7 +93,8 @@ TEST(QtFailureTest, APlatformQtLacksIsToldAsQtTellsIt) {
   struct Case {
     const char* what;
     std::optional<std::string> display;
-  } cases[] = {{"no display variable", std::nullopt}, {"a DISPLAY with no server", UnusedDisplay()}};
+  } cases[] = {{"no display variable", std::nullopt},
+               {"a DISPLAY with no server", UnusedDisplay()}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     DisplayEnvironment environment(c.display, "nosuchplatform");
