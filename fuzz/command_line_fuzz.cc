@@ -154,9 +154,8 @@ class Choices {
 std::vector<std::string_view> Characters(std::string_view s, bool double_byte) {
   std::vector<std::string_view> chars;
   for (size_t i = 0; i < s.size();) {
-    size_t n = double_byte && IsShiftJisLead(static_cast<unsigned char>(s[i])) && i + 1 < s.size()
-                   ? 2
-                   : 1;
+    size_t n =
+        double_byte && IsShiftJisLead(static_cast<unsigned char>(s[i])) && i + 1 < s.size() ? 2 : 1;
     chars.push_back(s.substr(i, n));
     i += n;
   }
@@ -205,8 +204,8 @@ std::string Separator(Choices& choices, unsigned least) {
 std::string Representable(std::string_view word, bool double_byte) {
   std::string w(word);
   std::vector<std::string_view> chars = Characters(w, double_byte);
-  if (!chars.empty() && chars.back().size() == 1 &&
-      double_byte && IsShiftJisLead(static_cast<unsigned char>(chars.back()[0]))) {
+  if (!chars.empty() && chars.back().size() == 1 && double_byte &&
+      IsShiftJisLead(static_cast<unsigned char>(chars.back()[0]))) {
     w.pop_back();
   }
   return w;
@@ -245,8 +244,7 @@ void CheckRoundTrip(std::string_view data, bool double_byte, uint32_t seed) {
   }
   line += Separator(choices, 0);
   // A bare program name followed by no argument ends the line where it ends.
-  Words words =
-      platform::SplitCommandLine(line, double_byte ? IsShiftJisLead : nullptr);
+  Words words = platform::SplitCommandLine(line, double_byte ? IsShiftJisLead : nullptr);
   Check(words == wanted, "a quoted line did not split back into its words", line);
 }
 

@@ -244,10 +244,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     window.LogEvent(source, desc, id, level);
     std::u16string_view refusal;
-    if (Characters(source) < 5) refusal = journal::kSourceTooShort;
-    else if (HasNul(source)) refusal = journal::kSourceHasNul;
-    else if (Characters(desc) < 11) refusal = journal::kDescTooShort;
-    else if (HasNul(desc)) refusal = journal::kDescHasNul;
+    if (Characters(source) < 5)
+      refusal = journal::kSourceTooShort;
+    else if (HasNul(source))
+      refusal = journal::kSourceHasNul;
+    else if (Characters(desc) < 11)
+      refusal = journal::kDescTooShort;
+    else if (HasNul(desc))
+      refusal = journal::kDescHasNul;
     if (!refusal.empty()) {
       Check(view.warnings.size() == 1 && view.warnings[0] == refusal && view.status.empty() &&
                 g_seen.writes == 0,

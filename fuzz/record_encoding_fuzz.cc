@@ -18,8 +18,8 @@
 #include <utility>
 #include <vector>
 
-#include "vantorlib/tests/support/record_reader.h"
 #include "vantorlib/file/json_lines.h"
+#include "vantorlib/tests/support/record_reader.h"
 
 namespace {
 
@@ -39,7 +39,9 @@ void Check(bool ok, const char* what, std::string_view line) {
 // Length of the well-formed UTF-8 sequence at s[i] (Unicode's table of
 // well-formed byte sequences), or 0.
 size_t WellFormed(std::string_view s, size_t i) {
-  auto b = [&](size_t k) { return i + k < s.size() ? static_cast<unsigned char>(s[i + k]) : 0x100u; };
+  auto b = [&](size_t k) {
+    return i + k < s.size() ? static_cast<unsigned char>(s[i + k]) : 0x100u;
+  };
   auto in = [](unsigned v, unsigned lo, unsigned hi) { return v >= lo && v <= hi; };
   unsigned c = b(0);
   if (c <= 0x7F) return 1;
@@ -48,10 +50,12 @@ size_t WellFormed(std::string_view s, size_t i) {
   if (in(c, 0xE1, 0xEC) || in(c, 0xEE, 0xEF))
     return in(b(1), 0x80, 0xBF) && in(b(2), 0x80, 0xBF) ? 3 : 0;
   if (c == 0xED) return in(b(1), 0x80, 0x9F) && in(b(2), 0x80, 0xBF) ? 3 : 0;
-  if (c == 0xF0) return in(b(1), 0x90, 0xBF) && in(b(2), 0x80, 0xBF) && in(b(3), 0x80, 0xBF) ? 4 : 0;
+  if (c == 0xF0)
+    return in(b(1), 0x90, 0xBF) && in(b(2), 0x80, 0xBF) && in(b(3), 0x80, 0xBF) ? 4 : 0;
   if (in(c, 0xF1, 0xF3))
     return in(b(1), 0x80, 0xBF) && in(b(2), 0x80, 0xBF) && in(b(3), 0x80, 0xBF) ? 4 : 0;
-  if (c == 0xF4) return in(b(1), 0x80, 0x8F) && in(b(2), 0x80, 0xBF) && in(b(3), 0x80, 0xBF) ? 4 : 0;
+  if (c == 0xF4)
+    return in(b(1), 0x80, 0x8F) && in(b(2), 0x80, 0xBF) && in(b(3), 0x80, 0xBF) ? 4 : 0;
   return 0;
 }
 

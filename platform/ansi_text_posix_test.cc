@@ -19,7 +19,9 @@ TEST(ToAnsiTest, EveryCharacterKeepsItsPlaceInUtf8) {
   const Case cases[] = {
       {"plain", u"Backup", "Backup"},
       {"two- and three-byte", u"Caf\u00e9 \u20ac", "Caf\xc3\xa9 \xe2\x82\xac"},
-      {"a pair is one character", u"a\U0001F600b", "a\xf0\x9f\x98\x80" "b"},
+      {"a pair is one character", u"a\U0001F600b",
+       "a\xf0\x9f\x98\x80"
+       "b"},
       {"NUL kept", std::u16string(u"a\0b", 3), std::string("a\0b", 3)},
       {"lone high half before a letter", std::u16string{u'x', 0xD800, u'A', u'B'}, "x?AB"},
       {"lone low half", std::u16string{0xDC00, u'C'}, "?C"},
@@ -41,10 +43,14 @@ TEST(FromAnsiTest, ReadsTheLocalesEncodingAndMarksWhatIsNoCharacter) {
   ASSERT_NE(setlocale(LC_ALL, "C.UTF-8"), nullptr);
   const Case cases[] = {
       {"two- and three-byte", u"Caf\u00e9 \u20ac", "Caf\xc3\xa9 \xe2\x82\xac"},
-      {"four bytes give a pair", u"a\U0001F600b", "a\xf0\x9f\x98\x80" "b"},
+      {"four bytes give a pair", u"a\U0001F600b",
+       "a\xf0\x9f\x98\x80"
+       "b"},
       {"a pair at the very end", u"\U0001F680\U0001F680", "\xf0\x9f\x9a\x80\xf0\x9f\x9a\x80"},
       {"NUL kept", std::u16string(u"a\0b", 3), std::string("a\0b", 3)},
-      {"a byte that begins nothing", u"a?b", "a\xff" "b"},
+      {"a byte that begins nothing", u"a?b",
+       "a\xff"
+       "b"},
       {"cut in the middle of a character", u"Caf?", "Caf\xc3"},
   };
   for (const Case& c : cases) EXPECT_EQ(platform::FromAnsi(c.bytes), c.text) << c.what;
@@ -56,7 +62,12 @@ TEST(FromAnsiTest, TellsWhetherEveryByteWasText) {
   const struct {
     std::string bytes;
     bool all_text;
-  } cases[] = {{"", true}, {"Caf\xc3\xa9", true}, {"a\xff" "b", false}, {"Caf\xc3", false}};
+  } cases[] = {{"", true},
+               {"Caf\xc3\xa9", true},
+               {"a\xff"
+                "b",
+                false},
+               {"Caf\xc3", false}};
   for (const auto& c : cases) {
     bool all_text = !c.all_text;
     platform::FromAnsi(c.bytes, &all_text);

@@ -9,7 +9,9 @@ namespace {
 // UTF-16 form; a UTF-16 code unit is never half of one of them, so the
 // UTF-16 line needs no lead-byte test.
 template <typename Char>
-bool IsBlank(Char c) { return c == ' ' || c == '\t'; }
+bool IsBlank(Char c) {
+  return c == ' ' || c == '\t';
+}
 
 template <typename Char>
 class Splitter {
@@ -98,8 +100,7 @@ class Splitter {
 
 }  // namespace
 
-std::vector<std::string> SplitCommandLine(std::string_view line,
-                                          LeadBytePredicate is_lead) {
+std::vector<std::string> SplitCommandLine(std::string_view line, LeadBytePredicate is_lead) {
   return Splitter<char>(line, is_lead).Split();
 }
 

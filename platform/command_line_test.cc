@@ -48,10 +48,12 @@ const SplitCase kSplitCases[] = {
     {"empty line", "", {""}},
     {"program only", "PostRecord", {"PostRecord"}},
     {"unquoted program ends at a tab", "Post\tA", {"Post", "A"}},
-    {"quoted program keeps blanks", "\"C:\\Program Files\\P.exe\" A",
+    {"quoted program keeps blanks",
+     "\"C:\\Program Files\\P.exe\" A",
      {"C:\\Program Files\\P.exe", "A"}},
     {"backslash before a quote in the program name is ordinary",
-     "\"C:\\dir\\\" A", {"C:\\dir\\", "A"}},
+     "\"C:\\dir\\\" A",
+     {"C:\\dir\\", "A"}},
     {"unterminated quoted program", "\"C:\\a b", {"C:\\a b"}},
     {"quoted program runs into the first argument", "\"P\"A B", {"P", "A", "B"}},
     {"runs of blanks and tabs separate", "P  a \t b\t\tc", {"P", "a", "b", "c"}},
@@ -61,13 +63,10 @@ const SplitCase kSplitCases[] = {
     {"lone backslashes are ordinary", "P a\\b\\\\c\\", {"P", "a\\b\\\\c\\"}},
     {"odd backslash makes the quote literal", "P a\\\"b", {"P", "a\"b"}},
     {"literal quote does not open a stretch", "P \\\"a b", {"P", "\"a", "b"}},
-    {"even backslashes halve and the quote opens", "P a\\\\\"b c\"",
-     {"P", "a\\b c"}},
+    {"even backslashes halve and the quote opens", "P a\\\\\"b c\"", {"P", "a\\b c"}},
     {"three backslashes: one kept, quote literal", "P a\\\\\\\"b", {"P", "a\\\"b"}},
-    {"backslash-quote inside a stretch stays inside", "P \"a\\\" b\"",
-     {"P", "a\" b"}},
-    {"two quotes inside a stretch give one and close it", "P \"a\"\"b c\"",
-     {"P", "a\"b", "c"}},
+    {"backslash-quote inside a stretch stays inside", "P \"a\\\" b\"", {"P", "a\" b"}},
+    {"two quotes inside a stretch give one and close it", "P \"a\"\"b c\"", {"P", "a\"b", "c"}},
     {"line ending inside a stretch ends the argument", "P \"a b", {"P", "a b"}},
     {"empty pair alone is an empty argument", "P \"\"", {"P", ""}},
     {"empty pair between others", "P a \"\" b", {"P", "a", "", "b"}},
@@ -81,8 +80,7 @@ TEST(SplitCommandLineDoubleByte, TrailByteIsNeverABackslash) {
   // 0x95 0x5C is one character in code page 932; its second byte must not
   // turn the following quote into a literal one.
   std::string line = "P \"\x95\x5C\" x";
-  EXPECT_EQ(platform::SplitCommandLine(line, IsShiftJisLead),
-            (Words{"P", "\x95\x5C", "x"}));
+  EXPECT_EQ(platform::SplitCommandLine(line, IsShiftJisLead), (Words{"P", "\x95\x5C", "x"}));
   // Read byte by byte, the same line escapes the quote instead, and the
   // stretch runs on to the end.
   EXPECT_EQ(platform::SplitCommandLine(line), (Words{"P", "\x95\" x"}));

@@ -7,9 +7,7 @@ namespace {
 class SystemLoader : public LibraryLoader {
  public:
   LibraryHandle Open(const char* file_name) override { return OpenLibrary(file_name); }
-  void* Find(LibraryHandle library, const char* name) override {
-    return FindExport(library, name);
-  }
+  void* Find(LibraryHandle library, const char* name) override { return FindExport(library, name); }
   void Close(LibraryHandle library) override { CloseLibrary(library); }
 };
 

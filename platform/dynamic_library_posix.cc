@@ -21,8 +21,7 @@ namespace platform {
 std::string NativeLibraryName(const char* file_name) {
   std::string stem = file_name;
   size_t dot = stem.rfind('.');
-  if (dot != std::string::npos && strcasecmp(stem.c_str() + dot, ".dll") == 0)
-    stem.resize(dot);
+  if (dot != std::string::npos && strcasecmp(stem.c_str() + dot, ".dll") == 0) stem.resize(dot);
   for (char& c : stem) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   }
@@ -141,9 +140,7 @@ LibraryHandle OpenLibrary(const char* file_name) {
   return nullptr;
 }
 
-void* FindExport(LibraryHandle library, const char* name) {
-  return dlsym(library, name);
-}
+void* FindExport(LibraryHandle library, const char* name) { return dlsym(library, name); }
 
 void CloseLibrary(LibraryHandle library) { dlclose(library); }
 

@@ -41,12 +41,9 @@ LibraryHandle OpenLibrary(const char* file_name) {
 }
 
 void* FindExport(LibraryHandle library, const char* name) {
-  return reinterpret_cast<void*>(
-      GetProcAddress(static_cast<HMODULE>(library), name));
+  return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(library), name));
 }
 
-void CloseLibrary(LibraryHandle library) {
-  FreeLibrary(static_cast<HMODULE>(library));
-}
+void CloseLibrary(LibraryHandle library) { FreeLibrary(static_cast<HMODULE>(library)); }
 
 }  // namespace platform

@@ -26,9 +26,12 @@ int32_t ChooseDestination(const Surroundings& around, Destination* chosen) {
     }
     return kOk;
   }
-  if (around.home_set) *chosen = {Destination::kFile, ""};
-  else if (around.journald_socket) *chosen = {Destination::kJournald, kJournaldSocket};
-  else if (around.syslog_socket) *chosen = {Destination::kSyslog, kSyslogSocket};
+  if (around.home_set)
+    *chosen = {Destination::kFile, ""};
+  else if (around.journald_socket)
+    *chosen = {Destination::kJournald, kJournaldSocket};
+  else if (around.syslog_socket)
+    *chosen = {Destination::kSyslog, kSyslogSocket};
   return kOk;
 }
 

@@ -25,8 +25,7 @@ bool IsSocket(const char* path) {
 
 // The machine's log: whether the source is in the machine-wide registry
 // goes with the record.
-int32_t WriteJournaldRecord(const Settings& settings, const std::string& socket,
-                            Record record) {
+int32_t WriteJournaldRecord(const Settings& settings, const std::string& socket, Record record) {
   if (int32_t status = IsMachineSourceRegistered(MachineRegistryPath(settings), record.source,
                                                  &record.registered);
       status != kOk)

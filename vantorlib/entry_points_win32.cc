@@ -87,9 +87,9 @@ LONG SetMessageFile(HKEY key, const std::wstring& message_file) {
 // between the writes leaves a key that the next registration completes.
 LONG SetMissingValues(HKEY key, const std::wstring& message_file) {
   if (!HasValue(key, kTypesSupported)) {
-    LONG status = RegSetValueExW(key, kTypesSupported, 0, REG_DWORD,
-                                 reinterpret_cast<const BYTE*>(&kSupportedTypes),
-                                 sizeof kSupportedTypes);
+    LONG status =
+        RegSetValueExW(key, kTypesSupported, 0, REG_DWORD,
+                       reinterpret_cast<const BYTE*>(&kSupportedTypes), sizeof kSupportedTypes);
     if (status != ERROR_SUCCESS) return status;
   }
   if (!HasValue(key, kEventMessageFile)) return SetMessageFile(key, message_file);
@@ -164,7 +164,8 @@ int32_t VANTOR_CALL CreateNewEventSource(char* source_name) {
 
 int32_t VANTOR_CALL WriteJournalRecord(char* source_name, int32_t message_number,
                                        int32_t event_type, char* message_text) {
-  return Guarded([&] { return WriteRecord(source_name, message_number, event_type, message_text); });
+  return Guarded(
+      [&] { return WriteRecord(source_name, message_number, event_type, message_text); });
 }
 
 }  // extern "C"

@@ -201,8 +201,7 @@ class Parser {
   // One string of the last ReportEventA.
   void Text(std::string_view args) {
     std::optional<Quoted> text = ReadQuoted(&args, true);
-    if (!text || calls.empty() || calls.back().function != "ReportEventA")
-      return Unreadable();
+    if (!text || calls.empty() || calls.back().function != "ReportEventA") return Unreadable();
     calls.back().texts.push_back(text->units);
     calls.back().cut = calls.back().cut || text->cut;
   }
@@ -237,8 +236,8 @@ void PrintTo(const EventLogCall& call, std::ostream* os) {
   } else if (call.function == "ReportEventA") {
     *os << call.handle << ", type " << call.type << ", category " << call.category << ", id "
         << call.event_id << (call.user_sid ? ", a user" : ", no user") << ", " << call.strings
-        << " strings, " << call.data_size << " bytes of data"
-        << (call.raw_data ? " (given)" : "") << ", texts {";
+        << " strings, " << call.data_size << " bytes of data" << (call.raw_data ? " (given)" : "")
+        << ", texts {";
     for (size_t i = 0; i < call.texts.size(); ++i) {
       if (i) *os << ", ";
       PrintUnits(call.texts[i], os);

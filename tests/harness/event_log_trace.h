@@ -28,7 +28,7 @@ struct EventLogCall {
   std::string handle = {};  // ReportEventA, DeregisterEventSource
   uint32_t type = 0, category = 0, event_id = 0, strings = 0, data_size = 0;
   bool user_sid = false, raw_data = false;  // ReportEventA: a pointer other than null
-  std::vector<std::u16string> texts = {};  // ReportEventA: its strings, in UTF-16
+  std::vector<std::u16string> texts = {};   // ReportEventA: its strings, in UTF-16
   bool cut = false;  // a string longer than the trace shows; only its start is in `texts`
 
   bool operator==(const EventLogCall&) const = default;

@@ -112,10 +112,10 @@ TEST(EventLogTrace, HandlesAreNumberedByFirstAppearance) {
 }
 
 TEST(EventLogTrace, TextLongerThanTheTraceIsMarkedCut) {
-  std::vector<EventLogCall> calls = harness::ParseEventLogTrace(
-      Record("\"B\"", "0x0002,0x0000,0x00000002",
-             "00f4:00f8:warn:eventlog:ReportEventW L\"aaaa\"..."),
-      kPid);
+  std::vector<EventLogCall> calls =
+      harness::ParseEventLogTrace(Record("\"B\"", "0x0002,0x0000,0x00000002",
+                                         "00f4:00f8:warn:eventlog:ReportEventW L\"aaaa\"..."),
+                                  kPid);
   ASSERT_EQ(calls.size(), 3u);
   EXPECT_TRUE(calls[1].cut);
   EXPECT_EQ(calls[1].texts, std::vector<std::u16string>{u"aaaa"});

@@ -27,9 +27,8 @@ std::string Narrow(const wchar_t* text, size_t length) {
 std::string Guid(const GUID& id) {
   char text[40];
   std::snprintf(text, sizeof text, "{%08lx-%04x-%04x-%02x%02x-%02x%02x%02x%02x%02x%02x}",
-                static_cast<unsigned long>(id.Data1), id.Data2, id.Data3, id.Data4[0],
-                id.Data4[1], id.Data4[2], id.Data4[3], id.Data4[4], id.Data4[5], id.Data4[6],
-                id.Data4[7]);
+                static_cast<unsigned long>(id.Data1), id.Data2, id.Data3, id.Data4[0], id.Data4[1],
+                id.Data4[2], id.Data4[3], id.Data4[4], id.Data4[5], id.Data4[6], id.Data4[7]);
   return text;
 }
 
@@ -97,8 +96,8 @@ void ReadContext(const std::string& path, ManifestInfo& info) {
       std::vector<char> assembly =
           Query(context, AssemblyDetailedInformationInActivationContext, i);
       if (assembly.size() < sizeof(ACTIVATION_CONTEXT_ASSEMBLY_DETAILED_INFORMATION)) continue;
-      auto* a = reinterpret_cast<ACTIVATION_CONTEXT_ASSEMBLY_DETAILED_INFORMATION*>(
-          assembly.data());
+      auto* a =
+          reinterpret_cast<ACTIVATION_CONTEXT_ASSEMBLY_DETAILED_INFORMATION*>(assembly.data());
       std::string identity = Narrow(a->lpAssemblyEncodedAssemblyIdentity,
                                     a->ulEncodedAssemblyIdentityLength / sizeof(wchar_t));
       info.dependencies.push_back(identity.substr(0, identity.find(',')));
@@ -109,8 +108,8 @@ void ReadContext(const std::string& path, ManifestInfo& info) {
       Setting(context, L"http://schemas.microsoft.com/SMI/2005/WindowsSettings", L"dpiAware");
   info.settings["dpiAwareness"] =
       Setting(context, L"http://schemas.microsoft.com/SMI/2016/WindowsSettings", L"dpiAwareness");
-  info.settings["activeCodePage"] = Setting(
-      context, L"http://schemas.microsoft.com/SMI/2019/WindowsSettings", L"activeCodePage");
+  info.settings["activeCodePage"] =
+      Setting(context, L"http://schemas.microsoft.com/SMI/2019/WindowsSettings", L"activeCodePage");
   ReleaseActCtx(context);
 }
 

@@ -63,8 +63,8 @@ void PrintTo(const Call& call, std::ostream* os) {
   *os << call.what;
   if (call.what == "create") *os << "(\"" << call.source << "\")";
   if (call.what == "write")
-    *os << "(\"" << call.source << "\", " << call.number << ", " << call.type << ", \""
-        << call.text << "\")";
+    *os << "(\"" << call.source << "\", " << call.number << ", " << call.type << ", \"" << call.text
+        << "\")";
 }
 
 Call Loaded() { return Call{"load", "", 0, 0, ""}; }
@@ -122,8 +122,7 @@ ProcessResult Sandbox::Run(const std::string& tail, RunOptions options) const {
   return RunProgram(tool_path_, tail, Prepared(std::move(options)));
 }
 
-ProcessResult Sandbox::RunCommandLine(const std::string& command_line,
-                                      RunOptions options) const {
+ProcessResult Sandbox::RunCommandLine(const std::string& command_line, RunOptions options) const {
   return harness::RunCommandLine(tool_path_, command_line, Prepared(std::move(options)));
 }
 

@@ -14,10 +14,10 @@
 namespace harness {
 
 enum class TestLibrary {
-  kNone,                   // no library anywhere the tool looks
-  kFull,                   // both exports
-  kWithoutCreate,          // lacks CreateNewEventSource
-  kWithoutWrite,           // lacks WriteJournalRecord
+  kNone,                    // no library anywhere the tool looks
+  kFull,                    // both exports
+  kWithoutCreate,           // lacks CreateNewEventSource
+  kWithoutWrite,            // lacks WriteJournalRecord
   kInWorkingDirectoryOnly,  // the full one, but only in the working directory
   kBundled                  // the library the tools ship with, which records nothing here
 };

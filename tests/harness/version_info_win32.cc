@@ -65,7 +65,7 @@ void ExpectConsoleToolVersion(const std::string& path, const std::string& name) 
   EXPECT_EQ(info.file_os, 0x00000004u);  // VOS__WINDOWS32
   EXPECT_EQ(info.translations, (std::vector<uint32_t>{0x04B00409u}));
   const std::pair<const char*, std::string> kStrings[] = {
-      {"FileDescription", name},        {"InternalName", name},
+      {"FileDescription", name},           {"InternalName", name},
       {"OriginalFilename", name + ".exe"}, {"FileVersion", "1, 7, 0, 0"},
       {"ProductVersion", "1, 7, 0, 0"},
   };

@@ -37,8 +37,7 @@ TEST_P(StackGuardTest, EndsAnOverrunBeforeItsFrameReturns) {
   EXPECT_EQ(result.exit_code, c.exit.here());
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, StackGuardTest, testing::ValuesIn(kCases),
-                         harness::CaseName<Case>);
+INSTANTIATE_TEST_SUITE_P(Cases, StackGuardTest, testing::ValuesIn(kCases), harness::CaseName<Case>);
 
 #ifdef _WIN32
 TEST(StackGuardWin32Test, EachStartHasAGuardOfItsOwn) {

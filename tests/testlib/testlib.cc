@@ -54,9 +54,7 @@ void Append(const std::string& entry) {
 #endif
 }
 
-std::string Counted(const char* text) {
-  return std::to_string(strlen(text)) + ":" + text;
-}
+std::string Counted(const char* text) { return std::to_string(strlen(text)) + ":" + text; }
 
 int32_t Status(const char* name) {
   return static_cast<int32_t>(strtoll(Variable(name).c_str(), nullptr, 0));

@@ -8,8 +8,7 @@ namespace {
 constexpr char kSyntax[] = "Syntax error:AddOrigin \"SOURCENAME\"\n";
 }  // namespace
 
-int32_t RunAddOrigin(std::vector<std::string> args, platform::LibraryLoader& loader,
-                     FILE* out) {
+int32_t RunAddOrigin(std::vector<std::string> args, platform::LibraryLoader& loader, FILE* out) {
   if (args.size() != 2) {
     fputs(kSyntax, out);
     return 1;

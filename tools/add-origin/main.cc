@@ -8,7 +8,7 @@
 
 int main(int argc, char** argv) {
   platform::SetUpStandardOutput();
-  int32_t status = RunAddOrigin(platform::ProgramArguments(argc, argv),
-                                platform::SystemLibraryLoader(), stdout);
+  int32_t status =
+      RunAddOrigin(platform::ProgramArguments(argc, argv), platform::SystemLibraryLoader(), stdout);
   return platform::ExitCodeFor(status);
 }

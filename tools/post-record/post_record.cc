@@ -10,8 +10,7 @@ constexpr char kSyntax[] =
     "syntax: \tPostRecord \"SOURCENAME\" \"Msg No\" \"type\" \"UserMessage\"\n";
 }  // namespace
 
-int32_t RunPostRecord(std::vector<std::string> args, platform::LibraryLoader& loader,
-                      FILE* out) {
+int32_t RunPostRecord(std::vector<std::string> args, platform::LibraryLoader& loader, FILE* out) {
   if (args.size() != 5) {
     fputs(kSyntax, out);
     return 1;

@@ -11,7 +11,6 @@
 
 // One run: `args` holds the program name and the arguments.  Returns the
 // library status, or 1 when the run stopped at a check or at binding.
-int32_t RunPostRecord(std::vector<std::string> args, platform::LibraryLoader& loader,
-                      FILE* out);
+int32_t RunPostRecord(std::vector<std::string> args, platform::LibraryLoader& loader, FILE* out);
 
 #endif  // VANTOR_TOOLS_POST_RECORD_POST_RECORD_H_

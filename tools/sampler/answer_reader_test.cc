@@ -40,8 +40,8 @@ const WordCase kWordCases[] = {
     {"the rest of the line is left", "Backup Daily 3\n", 131, WordOutcome::kTaken, "Backup",
      " Daily 3\n"},
     {"ends at the end of the input", "Backup", 131, WordOutcome::kTaken, "Backup", ""},
-    {"punctuation and digits are word characters", "C:\\logs\\a.b-3\n", 131,
-     WordOutcome::kTaken, "C:\\logs\\a.b-3", "\n"},
+    {"punctuation and digits are word characters", "C:\\logs\\a.b-3\n", 131, WordOutcome::kTaken,
+     "C:\\logs\\a.b-3", "\n"},
     {"bytes above 127 are not white space", "\xA0\x85\xE9t\xE9 x", 131, WordOutcome::kTaken,
      "\xA0\x85\xE9t\xE9", " x"},
     {"nothing at all", "", 131, WordOutcome::kInputEnded, "", ""},
@@ -179,21 +179,59 @@ struct InputCase {
 };
 
 const InputCase kInputCases[] = {
-    {"a byte order mark first is skipped", "\xEF\xBB\xBF" "Backup 3\n", false, "Backup|3"},
+    {"a byte order mark first is skipped",
+     "\xEF\xBB\xBF"
+     "Backup 3\n",
+     false, "Backup|3"},
     {"so is one before an empty line", "\xEF\xBB\xBF\r\nBackup\r\n", false, "Backup"},
     {"only the mark", "\xEF\xBB\xBF", false, ""},
-    {"half a mark is text", "\xEF\xBB" "Backup\n", false, "\xEF\xBB" "Backup"},
-    {"a first byte of a mark is text", "\xEF" "x y", false, "\xEF" "x|y"},
-    {"a mark later is text", "a \xEF\xBB\xBF" "b", false, "a|\xEF\xBB\xBF" "b"},
-    {"two marks: the second is text", "\xEF\xBB\xBF\xEF\xBB\xBF" "a", false,
-     "\xEF\xBB\xBF" "a"},
+    {"half a mark is text",
+     "\xEF\xBB"
+     "Backup\n",
+     false,
+     "\xEF\xBB"
+     "Backup"},
+    {"a first byte of a mark is text",
+     "\xEF"
+     "x y",
+     false,
+     "\xEF"
+     "x|y"},
+    {"a mark later is text",
+     "a \xEF\xBB\xBF"
+     "b",
+     false,
+     "a|\xEF\xBB\xBF"
+     "b"},
+    {"two marks: the second is text",
+     "\xEF\xBB\xBF\xEF\xBB\xBF"
+     "a",
+     false,
+     "\xEF\xBB\xBF"
+     "a"},
     {"Ctrl+Z at the start ends the input", "\x1A\r\nBackup\n", true, ""},
     {"Ctrl+Z at a line's start ends it", "Backup\r\n\x1A\r\n3\r\n", true, "Backup"},
-    {"after a bare LF too", "Backup\n\x1A" "3", true, "Backup"},
-    {"after the mark, still the start", "\xEF\xBB\xBF\x1A" "Backup", true, ""},
-    {"Ctrl+Z inside a word stays in it", "Disk\x1A" "Full x\n", true, "Disk\x1A" "Full|x"},
+    {"after a bare LF too",
+     "Backup\n\x1A"
+     "3",
+     true, "Backup"},
+    {"after the mark, still the start",
+     "\xEF\xBB\xBF\x1A"
+     "Backup",
+     true, ""},
+    {"Ctrl+Z inside a word stays in it",
+     "Disk\x1A"
+     "Full x\n",
+     true,
+     "Disk\x1A"
+     "Full|x"},
     {"Ctrl+Z after blanks is no line start", "a\n \x1A b", true, "a|\x1A|b"},
-    {"Ctrl+Z after a CR alone is no line start", "a\r\x1A" "b", true, "a|\x1A" "b"},
+    {"Ctrl+Z after a CR alone is no line start",
+     "a\r\x1A"
+     "b",
+     true,
+     "a|\x1A"
+     "b"},
     {"where Ctrl+Z means nothing, it is text", "\x1A\nBackup\n", false, "\x1A|Backup"},
 };
 

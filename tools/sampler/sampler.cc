@@ -113,10 +113,9 @@ int RunSampler(FILE* in, FILE* out, platform::LibraryLoader& loader) {
   }
 
   fputs(kAskDescription, out);
-  std::optional<std::string> description =
-      TakeTextAnswer(answers, out, answer_reader::kDescriptionCapacity,
-                     {kDescriptionTooLong, kDescriptionHasNul, kDescriptionHasCtrlZ,
-                      kNoDescription});
+  std::optional<std::string> description = TakeTextAnswer(
+      answers, out, answer_reader::kDescriptionCapacity,
+      {kDescriptionTooLong, kDescriptionHasNul, kDescriptionHasCtrlZ, kNoDescription});
   if (!description) return 1;
 
   status = write(source->data(), *number, *type, description->data());

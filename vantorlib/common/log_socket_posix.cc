@@ -21,16 +21,11 @@ int32_t SendStatus(int error) {
     case ECONNREFUSED:
     case ENOTSOCK:
     case EPROTOTYPE:
-    case ENOTDIR:
-      return kServiceNotActive;
-    case EAGAIN:
-      return kTimeout;
-    case EMSGSIZE:
-      return kMessageTooLarge;
-    case ENOBUFS:
-      return kNotEnoughMemory;
-    default:
-      return StatusFromErrno(error);
+    case ENOTDIR: return kServiceNotActive;
+    case EAGAIN: return kTimeout;
+    case EMSGSIZE: return kMessageTooLarge;
+    case ENOBUFS: return kNotEnoughMemory;
+    default: return StatusFromErrno(error);
   }
 }
 

@@ -7,13 +7,13 @@
 
 #include <cerrno>
 
+#include "vantorlib/common/locked_file.h"
+#include "vantorlib/common/record_stamp.h"
+#include "vantorlib/common/status.h"
 #include "vantorlib/file/home_folder.h"
 #include "vantorlib/file/json_lines.h"
 #include "vantorlib/file/rotation_settings.h"
-#include "vantorlib/common/locked_file.h"
-#include "vantorlib/common/record_stamp.h"
 #include "vantorlib/registry/source_list.h"
-#include "vantorlib/common/status.h"
 
 namespace vantorlib {
 
@@ -53,8 +53,7 @@ int32_t Rotate(int folder, uint64_t keep) {
         errno != ENOENT)
       return StatusFromErrno(errno);
   }
-  if (renameat(folder, kJournal, folder, OldJournal(1).c_str()) != 0)
-    return StatusFromErrno(errno);
+  if (renameat(folder, kJournal, folder, OldJournal(1).c_str()) != 0) return StatusFromErrno(errno);
   return kOk;
 }
 

@@ -25,8 +25,7 @@ const Case kCases[] = {
     {"empty", "", R"("k":"")"},
     {"quote", "say \"hi\"", R"("k":"say \"hi\"")"},
     {"backslash", "C:\\temp\\", R"("k":"C:\\temp\\")"},
-    {"forged record", "x\"}\n{\"source\":\"root",
-     R"("k":"x\"}\n{\"source\":\"root")"},
+    {"forged record", "x\"}\n{\"source\":\"root", R"("k":"x\"}\n{\"source\":\"root")"},
     {"line ends", "a\r\nb", R"("k":"a\r\nb")"},
     {"tab", "a\tb", R"("k":"a\tb")"},
     {"other controls", std::string("\x01\x1b\x1f\x7f", 4), R"("k":"\u0001\u001b\u001f\u007f")"},
@@ -52,9 +51,7 @@ void PrintTo(const Case& c, std::ostream* os) { *os << c.what; }
 
 class TextFieldTest : public testing::TestWithParam<Case> {};
 
-TEST_P(TextFieldTest, Encodes) {
-  EXPECT_EQ(TextField("k", GetParam().bytes), GetParam().field);
-}
+TEST_P(TextFieldTest, Encodes) { EXPECT_EQ(TextField("k", GetParam().bytes), GetParam().field); }
 
 INSTANTIATE_TEST_SUITE_P(Table, TextFieldTest, testing::ValuesIn(kCases),
                          harness::DescriptionName<Case>);
@@ -72,8 +69,7 @@ TEST(Base64Test, StandardVectors) {
 }
 
 TEST(EncodeRecordTest, OneLineWithEveryField) {
-  Record record{"2026-12-22T10:37:52.123Z", "box", 4321, "Backup", true, 3, 2,
-                "Disk nearly full"};
+  Record record{"2026-12-22T10:37:52.123Z", "box", 4321, "Backup", true, 3, 2, "Disk nearly full"};
   EXPECT_EQ(EncodeRecord(record),
             R"({"time":"2026-12-22T10:37:52.123Z","host":"box","pid":4321,"source":"Backup",)"
             R"("registered":true,"message_number":3,"type":"warning",)"

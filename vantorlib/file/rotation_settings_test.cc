@@ -14,11 +14,24 @@ struct Case {
 TEST(ParseSettingTest, ValuesFallbacksAndCaps) {
   constexpr uint64_t kFallback = 77, kLargest = 1000;
   const Case cases[] = {
-      {nullptr, kFallback}, {"", kFallback},     {"0", kFallback},      {"000", kFallback},
-      {"-5", kFallback},    {"+5", kFallback},   {" 5", kFallback},     {"5 ", kFallback},
-      {"5k", kFallback},    {"abc", kFallback},  {"0x10", kFallback},   {"1.5", kFallback},
-      {"1", 1},             {"007", 7},          {"999", 999},          {"1000", 1000},
-      {"1001", kLargest},   {"99999999999999999999999999", kLargest},
+      {nullptr, kFallback},
+      {"", kFallback},
+      {"0", kFallback},
+      {"000", kFallback},
+      {"-5", kFallback},
+      {"+5", kFallback},
+      {" 5", kFallback},
+      {"5 ", kFallback},
+      {"5k", kFallback},
+      {"abc", kFallback},
+      {"0x10", kFallback},
+      {"1.5", kFallback},
+      {"1", 1},
+      {"007", 7},
+      {"999", 999},
+      {"1000", 1000},
+      {"1001", kLargest},
+      {"99999999999999999999999999", kLargest},
   };
   for (const Case& c : cases)
     EXPECT_EQ(ParseSetting(c.text, kFallback, kLargest), c.expected) << (c.text ? c.text : "unset");

@@ -4,10 +4,10 @@
 
 #include <cerrno>
 
-#include "vantorlib/journald/journald_native.h"
 #include "vantorlib/common/log_socket.h"
 #include "vantorlib/common/status.h"
 #include "vantorlib/common/write_all.h"
+#include "vantorlib/journald/journald_native.h"
 
 namespace vantorlib {
 

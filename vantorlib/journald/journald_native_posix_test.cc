@@ -2,8 +2,8 @@
 // service: what arrives, the sealed memory file, and each refusal.
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/time.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -16,9 +16,9 @@
 #include <filesystem>
 #include <string>
 
-#include "vantorlib/journald/journald_native.h"
 #include "vantorlib/common/log_socket.h"
 #include "vantorlib/common/status.h"
+#include "vantorlib/journald/journald_native.h"
 
 namespace {
 
@@ -106,7 +106,8 @@ TEST_F(ListenerTest, SmallRecordIsOneDatagram) {
 }
 
 TEST_F(ListenerTest, RecordTooLargeForADatagramComesInASealedMemoryFile) {
-  const std::string record = EncodeJournaldFields({{"MESSAGE", std::string(BeyondOneDatagram(), 'x')}});
+  const std::string record =
+      EncodeJournaldFields({{"MESSAGE", std::string(BeyondOneDatagram(), 'x')}});
   ASSERT_EQ(SendToJournald(path_, record), kOk);
   int passed = -1;
   EXPECT_TRUE(Receive(&passed).empty());
@@ -157,7 +158,8 @@ void OnTimer(int) {
 
 TEST_F(ListenerTest, SignalsDoNotLengthenTheWaitForAFullSocket) {
   FillQueue();
-  struct sigaction action {}, previous {};
+  struct sigaction action {
+  }, previous{};
   action.sa_handler = OnTimer;  // no SA_RESTART: each signal interrupts sendmsg
   sigemptyset(&action.sa_mask);
   ASSERT_EQ(sigaction(SIGALRM, &action, &previous), 0);

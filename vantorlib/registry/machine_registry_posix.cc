@@ -3,8 +3,8 @@
 #include <unistd.h>
 
 #include "vantorlib/common/folder.h"
-#include "vantorlib/registry/source_list.h"
 #include "vantorlib/common/status.h"
+#include "vantorlib/registry/source_list.h"
 
 namespace vantorlib {
 

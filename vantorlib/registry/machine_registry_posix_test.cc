@@ -134,10 +134,9 @@ TEST_F(MachineRegistryTest, UntrustedRegistryListsNothingAndTakesNoName) {
        },
        kAccessDenied},
       {"sources is a folder",
-       [](const std::string& f) { fs::create_directories(f + "/sources/Backup"); },
-       kAccessDenied},
-      {"folder is a file",
-       [](const std::string& f) { std::ofstream(f) << "Backup\n"; }, kPathNotFound},
+       [](const std::string& f) { fs::create_directories(f + "/sources/Backup"); }, kAccessDenied},
+      {"folder is a file", [](const std::string& f) { std::ofstream(f) << "Backup\n"; },
+       kPathNotFound},
   };
   for (const auto& c : cases) {
     fs::remove_all(root_);

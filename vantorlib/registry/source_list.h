@@ -14,8 +14,8 @@
 namespace vantorlib {
 
 struct SourceListRules {
-  unsigned file_mode;    // of "sources" (the lock file is always 0600)
-  bool keep_file_mode;   // given back whatever the umask took away
+  unsigned file_mode;   // of "sources" (the lock file is always 0600)
+  bool keep_file_mode;  // given back whatever the umask took away
   // A list that cannot be trusted or read (a link or no regular file in
   // place of "sources", no right to read it) lists nothing, rather than
   // being a status.
@@ -25,8 +25,7 @@ struct SourceListRules {
 // Whether `name` is listed, without a lock; a last line without its line
 // feed is a writer's that is not done, and does not count.  A missing list
 // lists nothing.  A status.
-int32_t FindSource(int folder, std::string_view name, const SourceListRules& rules,
-                   bool* listed);
+int32_t FindSource(int folder, std::string_view name, const SourceListRules& rules, bool* listed);
 
 // Adds `name` unless it is listed, which is success too, and needs no right
 // to write.  A status: kTimeout when the writers' lock stayed taken for

@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "vantorlib/registry/line_list.h"
 #include "vantorlib/common/locked_file.h"
 #include "vantorlib/common/status.h"
+#include "vantorlib/registry/line_list.h"
 
 namespace vantorlib {
 
@@ -15,8 +15,7 @@ constexpr char kLock[] = "sources.lock";
 
 }  // namespace
 
-int32_t FindSource(int folder, std::string_view name, const SourceListRules& rules,
-                   bool* listed) {
+int32_t FindSource(int folder, std::string_view name, const SourceListRules& rules, bool* listed) {
   *listed = false;
   LockedFile sources(folder, kSources, LockedFile::Access::kRead);
   int32_t status = sources.status();

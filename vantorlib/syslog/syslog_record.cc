@@ -12,8 +12,7 @@ namespace {
 // to `limit`; "-", syslog's nil value, for nothing at all.
 std::string HeaderField(std::string_view bytes, size_t limit) {
   std::string out;
-  for (char c : bytes.substr(0, limit))
-    out.push_back(c > ' ' && c < 0x7f ? c : '_');
+  for (char c : bytes.substr(0, limit)) out.push_back(c > ' ' && c < 0x7f ? c : '_');
   return out.empty() ? "-" : out;
 }
 
@@ -56,10 +55,9 @@ std::string EncodeSyslogRecord(const Record& record, SyslogFormat format) {
     return out;
   }
   std::string out = priority + "1 " + std::string(record.time) + " " +
-                    HeaderField(record.host, 255) +
-                    " " + HeaderField(record.source, 48) + " " + std::to_string(record.pid) +
-                    " " + std::to_string(record.message_number) + " [vantor@32473 source=\"" +
-                    ParamValue(record.source) + "\" type=\"" +
+                    HeaderField(record.host, 255) + " " + HeaderField(record.source, 48) + " " +
+                    std::to_string(record.pid) + " " + std::to_string(record.message_number) +
+                    " [vantor@32473 source=\"" + ParamValue(record.source) + "\" type=\"" +
                     std::string(EventTypeName(record.event_type)) + "\" registered=\"" +
                     (record.registered ? "true" : "false") + "\"] ";
   out.append(record.message);

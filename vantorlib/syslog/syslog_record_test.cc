@@ -42,9 +42,10 @@ TEST(SyslogRecordTest, HeaderStructuredDataAndText) {
        "[vantor@32473 source=\"a\\]b\\\"c\\\\d\" type=\"warning\" registered=\"false\"] x"},
       {"long name cut to 48, empty host is nil",
        {time, "", 1, long_name, false, 2, VANTOR_TYPE_WARNING, ""},
-       "<12>1 2026-12-22T10:48:07.009Z - " + std::string(48, 'n') + " 1 2 "
-       "[vantor@32473 source=\"" + std::string(60, 'n') +
-       "\" type=\"warning\" registered=\"false\"] "},
+       "<12>1 2026-12-22T10:48:07.009Z - " + std::string(48, 'n') +
+           " 1 2 "
+           "[vantor@32473 source=\"" +
+           std::string(60, 'n') + "\" type=\"warning\" registered=\"false\"] "},
       {"empty name is nil",
        {time, "vm", 1, "", false, 2, VANTOR_TYPE_WARNING, "x"},
        "<12>1 2026-12-22T10:48:07.009Z vm - 1 2 "
@@ -61,12 +62,14 @@ TEST(SyslogRecordTest, LocalFormHasTheSourceAsItsTag) {
     Record record;
     std::string encoded;
   } cases[] = {
-      {"warning", {time, "", 1939, "Backup", true, 3, VANTOR_TYPE_WARNING, "Disk nearly full"},
+      {"warning",
+       {time, "", 1939, "Backup", true, 3, VANTOR_TYPE_WARNING, "Disk nearly full"},
        "<12>Dec  4 07:15:41 Backup[1939]: Disk nearly full"},
       {"error, text kept whole",
        {time, "", 1, "Backup", false, 1, VANTOR_TYPE_ERROR, "a\nb: [c] \xff"},
        "<11>Dec  4 07:15:41 Backup[1]: a\nb: [c] \xff"},
-      {"information", {time, "", 1, "Backup", false, 5, VANTOR_TYPE_INFORMATION, ""},
+      {"information",
+       {time, "", 1, "Backup", false, 5, VANTOR_TYPE_INFORMATION, ""},
        "<14>Dec  4 07:15:41 Backup[1]: "},
       {"blanks and bytes beyond ASCII in the name",
        {time, "", 1, "Sauvegarde \xc3\xa9t\xc3\xa9", false, 2, VANTOR_TYPE_WARNING, "x"},
@@ -74,9 +77,11 @@ TEST(SyslogRecordTest, LocalFormHasTheSourceAsItsTag) {
       {"bytes that would end the tag",
        {time, "", 1, "a:b[c]d\te", false, 2, VANTOR_TYPE_WARNING, "x"},
        "<12>Dec  4 07:15:41 a_b_c_d_e[1]: x"},
-      {"long name cut to 48", {time, "", 1, long_name, false, 2, VANTOR_TYPE_WARNING, "x"},
+      {"long name cut to 48",
+       {time, "", 1, long_name, false, 2, VANTOR_TYPE_WARNING, "x"},
        "<12>Dec  4 07:15:41 " + std::string(48, 'n') + "[1]: x"},
-      {"empty name", {time, "", 1, "", false, 2, VANTOR_TYPE_WARNING, "x"},
+      {"empty name",
+       {time, "", 1, "", false, 2, VANTOR_TYPE_WARNING, "x"},
        "<12>Dec  4 07:15:41 -[1]: x"},
   };
   for (const auto& c : cases)

@@ -93,7 +93,8 @@ TEST_F(JournaldTest, TextsArriveWhole) {
       {"128 KiB in one argument", "Backup", std::string(128 * 1024, 'x') + "\nend"},
       {"more than one datagram holds", "Backup", std::string(3 << 20, 'y')},
   };
-  for (const auto& c : cases) ASSERT_EQ(Write(c.source, 2, VANTOR_TYPE_WARNING, c.text), 0) << c.what;
+  for (const auto& c : cases)
+    ASSERT_EQ(Write(c.source, 2, VANTOR_TYPE_WARNING, c.text), 0) << c.what;
   auto records = journald_.WaitForRecords(std::size(cases));
   ASSERT_EQ(records.size(), std::size(cases));
   for (size_t i = 0; i < records.size(); ++i) {

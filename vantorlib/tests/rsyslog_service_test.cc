@@ -10,14 +10,14 @@
 #include <string>
 
 #include "contract/vantorlib.h"
-#include "vantorlib/tests/support/record_reader.h"
 #include "vantorlib/tests/support/log_service.h"
+#include "vantorlib/tests/support/record_reader.h"
 
 namespace {
 
-using record_reader::ParseRecord;
 using log_service::Create;
 using log_service::Write;
+using record_reader::ParseRecord;
 using Fields = std::map<std::string, std::string>;
 
 // What the tests read back: rsyslog's own parse of each record, one JSON
@@ -202,7 +202,8 @@ TEST(RsyslogForwardingTest, RecordArrivesWholeAtTheCentralCollector) {
   int port = log_service::FreeTcpPort();
   std::string central_conf = std::string(kGlobal) + kRecordTemplate + R"(
 module(load="imtcp")
-input(type="imtcp" address="127.0.0.1" port=")" + std::to_string(port) + R"(")
+input(type="imtcp" address="127.0.0.1" port=")" +
+                             std::to_string(port) + R"(")
 *.* action(type="omfile" file="@DIR@/central.jsonl" template="record")
 )";
   log_service::Rsyslogd central(central_conf, {}, port);
@@ -210,7 +211,8 @@ input(type="imtcp" address="127.0.0.1" port=")" + std::to_string(port) + R"(")
   std::string local_conf = std::string(kGlobal) + R"(
 module(load="imuxsock" SysSock.Use="off")
 input(type="imuxsock" Socket="@DIR@/log" UseSpecialParser="off" RateLimit.Interval="0")
-*.* action(type="omfwd" target="127.0.0.1" port=")" + std::to_string(port) + R"("
+*.* action(type="omfwd" target="127.0.0.1" port=")" +
+                           std::to_string(port) + R"("
            protocol="tcp" TCP_Framing="octet-counted"
            template="RSYSLOG_SyslogProtocol23Format"
            queue.type="LinkedList" action.resumeRetryCount="-1")

@@ -1,17 +1,17 @@
 // The built library, loaded as the tools load it, writing into a home
 // folder of each test's own.
 #include <fcntl.h>
-#include <sched.h>
-#include <sys/mount.h>
-#include <sys/prctl.h>
 #include <grp.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/mount.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/time.h>
 #include <sys/un.h>
-#include <sys/resource.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -25,8 +25,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <regex>
 #include <ostream>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -136,9 +136,9 @@ TEST_F(LibraryTest, RecordCarriesEveryField) {
 }
 
 TEST_F(LibraryTest, TypesAndNumbersAsPassed) {
-  const std::pair<int32_t, const char*> types[] = {
-      {VANTOR_TYPE_ERROR, "error"}, {VANTOR_TYPE_WARNING, "warning"},
-      {VANTOR_TYPE_INFORMATION, "information"}};
+  const std::pair<int32_t, const char*> types[] = {{VANTOR_TYPE_ERROR, "error"},
+                                                   {VANTOR_TYPE_WARNING, "warning"},
+                                                   {VANTOR_TYPE_INFORMATION, "information"}};
   for (auto [code, name] : types) {
     for (int32_t number = VANTOR_MESSAGE_MIN; number <= VANTOR_MESSAGE_MAX; ++number)
       ASSERT_EQ(Write("Backup", number, code, "text"), 0);
@@ -172,8 +172,8 @@ TEST_F(LibraryTest, RegisteringAgainSucceedsAndListsTheNameOnce) {
 }
 
 TEST_F(LibraryTest, RefusedNumbersAndTypesWriteNothing) {
-  const std::pair<int32_t, int32_t> refused[] = {{0, 2}, {6, 2}, {-1, 2}, {INT32_MIN, 2},
-                                                 {1, 0}, {1, 3}, {1, 5}, {1, 8}, {1, -1}};
+  const std::pair<int32_t, int32_t> refused[] = {{0, 2}, {6, 2}, {-1, 2}, {INT32_MIN, 2}, {1, 0},
+                                                 {1, 3}, {1, 5}, {1, 8},  {1, -1}};
   for (auto [number, type] : refused)
     EXPECT_EQ(Write("Backup", number, type, "text"), 87) << number << " " << type;
   EXPECT_FALSE(fs::exists(home_ / "journal.jsonl"));
@@ -190,7 +190,10 @@ const RoundTrip kRoundTrips[] = {
     {"carriage return and tab", "a\rb\tc", true},
     {"escape sequence", "\x1b[31mred\x1b[0m", true},
     {"backslashes", "\\\\server\\share\\", true},
-    {"UTF-8", "Gr\xc3\xbc\xc3\x9f" "e \xe2\x82\xac \xf0\x9f\x93\x80", true},
+    {"UTF-8",
+     "Gr\xc3\xbc\xc3\x9f"
+     "e \xe2\x82\xac \xf0\x9f\x93\x80",
+     true},
     {"ANSI bytes", "Caf\xe9 \x80 \xff", false},
     {"cut-off sequence", "ab\xe2\x82", false},
     {"invalid byte before a quote and a line feed", "\xfe\"\n", false},
@@ -253,8 +256,8 @@ TEST_F(LibraryTest, ManyProcessesAtOnceLoseAndInterleaveNothing) {
 }
 
 TEST_F(LibraryTest, RefusedNamesCreateNothing) {
-  const std::string refused[] = {"",      ".",    "..",     "a/b",     "../escape", "/etc",
-                                 "a\nb", "a\tb", "a\x7f", std::string(256, 'x')};
+  const std::string refused[] = {"",     ".",    "..",   "a/b",   "../escape",
+                                 "/etc", "a\nb", "a\tb", "a\x7f", std::string(256, 'x')};
   for (const std::string& name : refused) EXPECT_EQ(Create(name), 87) << name;
   EXPECT_TRUE(fs::is_empty(root_)) << "not even the home folder is made";
 }
@@ -268,8 +271,7 @@ TEST_F(LibraryTest, LongestNameIsRegistered) {
 // drops to an ordinary user for it, as root may write anywhere.
 int AsOrdinaryUser(const std::function<int()>& body) {
   return InChild([&] {
-    if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 ||
-                           setuid(65534) != 0))
+    if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0))
       return 99;
     return body();
   });
@@ -337,8 +339,7 @@ bool TinyFileSystem(const fs::path& home) {
 const ShortWrite kShortWrites[] = {
     {"file-size limit inside the record", 223,
      [](const fs::path& home) { return LimitFileSize(JournalSize(home) + 10); }},
-    {"file-size limit below the journal", 223,
-     [](const fs::path&) { return LimitFileSize(0); }},
+    {"file-size limit below the journal", 223, [](const fs::path&) { return LimitFileSize(0); }},
     {"SIGXFSZ blocked and pending before", 223,
      [](const fs::path&) {
        sigset_t only;
@@ -452,8 +453,8 @@ bool CapAddressSpace() {
   bool read = fscanf(statm, "%lu", &pages) == 1;
   fclose(statm);
   if (!read) return false;
-  rlim_t bytes = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) +
-                 (16u << 20);
+  rlim_t bytes =
+      static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + (16u << 20);
   rlimit limit{bytes, bytes};
   return setrlimit(RLIMIT_AS, &limit) == 0;
 }
@@ -473,11 +474,13 @@ TEST_F(LibraryTest, OutOfMemoryIsAStatusAndTheCallerLives) {
     sources << filler << '\n';
   }
   const std::pair<const char*, std::function<int32_t(char* text)>> calls[] = {
-      {"CreateNewEventSource", [](char*) {
+      {"CreateNewEventSource",
+       [](char*) {
          char name[] = "Other";
          return Loaded().create(name);
        }},
-      {"WriteJournalRecord", [](char* text) {
+      {"WriteJournalRecord",
+       [](char* text) {
          char source[] = "Backup";
          return Loaded().write(source, 1, 2, text);
        }},
@@ -715,7 +718,8 @@ TEST_F(LibraryTest, PrivateFolderOfTheCallersOwnIsTaken) {
                 fs::perms::others_read | fs::perms::others_exec);
   for (const char* name : {"sources", "journal.jsonl"})
     EXPECT_EQ(fs::status(home_ / name).permissions() & fs::perms::all,
-              fs::perms::owner_read | fs::perms::owner_write) << name;
+              fs::perms::owner_read | fs::perms::owner_write)
+        << name;
 }
 
 // The numbers of the old journals present, in ascending order.
@@ -861,8 +865,8 @@ TEST_P(KilledRotationTest, NoOldFileIsLostAndTheNextRotationMendsTheGap) {
   for (int i = 0; i < 5; ++i) ASSERT_EQ(Write("Backup", 1, 2, std::to_string(i)), 0);
   ASSERT_EQ(OldJournals(home_), (std::vector<int>{1, 2, 3}));
 
-  std::string inject = std::string("inject=") + c.call + ":error=EIO:signal=SIGKILL:when=" +
-                       std::to_string(c.nth);
+  std::string inject =
+      std::string("inject=") + c.call + ":error=EIO:signal=SIGKILL:when=" + std::to_string(c.nth);
   pid_t child = fork();
   if (child == 0) {
     int none = open("/dev/null", O_RDWR);
@@ -918,7 +922,7 @@ TEST_F(LibraryTest, WriterThatWaitedOutARotationWritesTheNewJournal) {
 struct Placement {
   const char* what;
   std::map<std::string, std::string> variables;  // "" unsets; paths below the test's folder
-  std::string journal;                          // below the test's folder
+  std::string journal;                           // below the test's folder
 };
 
 const Placement kPlacements[] = {
@@ -956,9 +960,12 @@ TEST_P(PlacementTest, JournalLandsInTheHomeFolder) {
     setenv("VANTORLIB_DESTINATION", "file", 1);
     if (chdir(work.c_str()) != 0) return kCannotArrange;
     for (const auto& [name, value] : c.variables) {
-      if (value.empty()) unsetenv(name.c_str());
-      else if (value[0] == '/') setenv(name.c_str(), (root_.string() + value).c_str(), 1);
-      else setenv(name.c_str(), value.c_str(), 1);
+      if (value.empty())
+        unsetenv(name.c_str());
+      else if (value[0] == '/')
+        setenv(name.c_str(), (root_.string() + value).c_str(), 1);
+      else
+        setenv(name.c_str(), value.c_str(), 1);
     }
     return static_cast<int>(Write("Backup", 1, 2, "text"));
   });
@@ -1228,7 +1235,7 @@ TEST_F(LibraryTest, RelativeHomeLeavesTheChoiceOfDestinationToTheMachine) {
 // nothing inside a folder of that user's and changes nothing there.
 struct OtherUsersFolder {
   const char* what;
-  std::vector<std::string> folders;  // made below the user's home, the user's
+  std::vector<std::string> folders;              // made below the user's home, the user's
   std::map<std::string, std::string> variables;  // below the test's folder when absolute
   bool create;
   const char* destination;  // the journal's socket below the test's folder; nullptr: the file
@@ -1236,11 +1243,13 @@ struct OtherUsersFolder {
 
 const OtherUsersFolder kOtherUsersFolders[] = {
     {"home with nothing in it", {}, {{"HOME", "/user"}}, false, nullptr},
-    {"home with its state folder", {".local", ".local/state"}, {{"HOME", "/user"}}, true,
-     nullptr},
+    {"home with its state folder", {".local", ".local/state"}, {{"HOME", "/user"}}, true, nullptr},
     {"state folder of that user", {"state"}, {{"XDG_STATE_HOME", "/user/state"}}, false, nullptr},
     {"own folder inside that user's", {}, {{"VANTORLIB_HOME", "/user/vantor"}}, true, nullptr},
-    {"machine-wide registry inside that user's", {}, {{"VANTORLIB_HOME", "/user/registry"}}, true,
+    {"machine-wide registry inside that user's",
+     {},
+     {{"VANTORLIB_HOME", "/user/registry"}},
+     true,
      "/no-socket"},
 };
 

@@ -57,7 +57,8 @@ class SourceKey {
     std::string unique = std::to_string(GetCurrentProcessId()) + "-" +
                          std::to_string(GetTickCount()) + "-" + std::to_string(counter++);
     name_ = prefix + unique;
-    if (length != 0) name_ = prefix + std::string(length - prefix.size() - unique.size(), 'x') + unique;
+    if (length != 0)
+      name_ = prefix + std::string(length - prefix.size() - unique.size(), 'x') + unique;
   }
   ~SourceKey() { RegDeleteKeyW(HKEY_LOCAL_MACHINE, wide_path().c_str()); }
   const std::string& name() const { return name_; }
@@ -91,8 +92,8 @@ Value ReadValue(const std::string& path, const char* name) {
   if (value.status != ERROR_SUCCESS) return value;
   char data[1024];
   DWORD size = sizeof data;
-  value.status = RegQueryValueExA(key, name, nullptr, &value.type,
-                                  reinterpret_cast<BYTE*>(data), &size);
+  value.status =
+      RegQueryValueExA(key, name, nullptr, &value.type, reinterpret_cast<BYTE*>(data), &size);
   RegCloseKey(key);
   if (value.status == ERROR_SUCCESS) value.data.assign(data, size);
   return value;
@@ -172,12 +173,12 @@ TEST_F(DllTest, CreateRegistersTheSourceWithItsMessageFile) {
 TEST_F(DllTest, ExistingSourceIsSuccessAndLeftAsItWas) {
   SourceKey source;
   HKEY key;
-  ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, source.path().c_str(), 0, nullptr, 0,
-                            KEY_SET_VALUE, nullptr, &key, nullptr),
+  ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, source.path().c_str(), 0, nullptr, 0, KEY_SET_VALUE,
+                            nullptr, &key, nullptr),
             ERROR_SUCCESS);
   const char other[] = "C:\\Other\\messages.dll";
-  RegSetValueExA(key, "EventMessageFile", 0, REG_EXPAND_SZ,
-                 reinterpret_cast<const BYTE*>(other), sizeof other);
+  RegSetValueExA(key, "EventMessageFile", 0, REG_EXPAND_SZ, reinterpret_cast<const BYTE*>(other),
+                 sizeof other);
   RegCloseKey(key);
 
   EXPECT_EQ(Create(source.name()), 0);
@@ -187,8 +188,8 @@ TEST_F(DllTest, ExistingSourceIsSuccessAndLeftAsItWas) {
 }
 
 TEST_F(DllTest, RefusedNamesCreateNoKey) {
-  const std::string refused[] = {"",           ".",        "..",     "VantorLibTestA\\B",
-                                 "VantorLibTestC/D", "a\nb", std::string(256, 'x')};
+  const std::string refused[] = {
+      "", ".", "..", "VantorLibTestA\\B", "VantorLibTestC/D", "a\nb", std::string(256, 'x')};
   for (const std::string& name : refused) {
     EXPECT_EQ(Create(name), 87) << name;
     if (!name.empty()) {
@@ -316,8 +317,8 @@ void SetSlot(void** slot, void* value) {
 // How many values the library may still write before its thread dies.
 int writes_before_death = 0;
 
-LSTATUS WINAPI SetValueThenDie(HKEY key, LPCWSTR name, DWORD reserved, DWORD type,
-                               const BYTE* data, DWORD size) {
+LSTATUS WINAPI SetValueThenDie(HKEY key, LPCWSTR name, DWORD reserved, DWORD type, const BYTE* data,
+                               DWORD size) {
   if (writes_before_death-- == 0) ExitThread(0);
   return RegSetValueExW(key, name, reserved, type, data, size);
 }
@@ -346,8 +347,7 @@ TEST_F(DllTest, RegistrationThatDiesHalfWayIsMendedByTheNext) {
     CloseHandle(thread);
     SetSlot(slot, real);
     ASSERT_TRUE(KeyExists(source.path())) << "the key was made before the values";
-    EXPECT_EQ(ReadWideValue(source.wide_path(), L"EventMessageFile").status,
-              ERROR_FILE_NOT_FOUND)
+    EXPECT_EQ(ReadWideValue(source.wide_path(), L"EventMessageFile").status, ERROR_FILE_NOT_FOUND)
         << "the key left behind passes for a complete one";
 
     EXPECT_EQ(Create(source.name()), 0);
@@ -367,9 +367,9 @@ TEST_F(DllTest, MessageFileReadsAsTheDllsPathOnceExpanded) {
     const wchar_t* folder;
     DWORD type;
   } cases[] = {
-      {L"tools%windir%", REG_SZ},          // expansion would name another folder
-      {L"tools%VantorUnset%", REG_SZ},     // and would where a reader has the variable
-      {L"50% off", REG_EXPAND_SZ},         // no expansion can change it
+      {L"tools%windir%", REG_SZ},       // expansion would name another folder
+      {L"tools%VantorUnset%", REG_SZ},  // and would where a reader has the variable
+      {L"50% off", REG_EXPAND_SZ},      // no expansion can change it
       {L"plain", REG_EXPAND_SZ},
   };
   for (const auto& c : cases) {
@@ -464,9 +464,11 @@ TEST_F(DllTest, DoubleByteNamesAreNames) {
     std::wstring wide_prefix;  // the key's name as the registry holds it
   };
   const Case accepted[] = {
-      {"hyouji tesuto", "\x95\x5c\x8e\xa6\x83\x65\x83\x58\x83\x67", L"\u8868\u793a\u30c6\u30b9\u30c8"},
+      {"hyouji tesuto", "\x95\x5c\x8e\xa6\x83\x65\x83\x58\x83\x67",
+       L"\u8868\u793a\u30c6\u30b9\u30c8"},
       {"so, nou, juu", "\x83\x5c\x94\x5c\x8f\x5c", L"\u30bd\u80fd\u5341"},
-      {"tesuto desu", "\x83\x65\x83\x58\x83\x67\x82\xc5\x82\xb7", L"\u30c6\u30b9\u30c8\u3067\u3059"},
+      {"tesuto desu", "\x83\x65\x83\x58\x83\x67\x82\xc5\x82\xb7",
+       L"\u30c6\u30b9\u30c8\u3067\u3059"},
   };
   for (const Case& c : accepted) {
     SCOPED_TRACE(c.what);
@@ -474,7 +476,8 @@ TEST_F(DllTest, DoubleByteNamesAreNames) {
     ASSERT_EQ(Create(source.name()), 0);
     std::wstring unique = Wide(source.name().substr(c.prefix.size()));
     std::wstring path = Wide(kApplicationLog) + c.wide_prefix + unique;
-    EXPECT_EQ(ReadWideValue(path, L"EventMessageFile").data, Bytes(WideModulePath(Loaded().module)));
+    EXPECT_EQ(ReadWideValue(path, L"EventMessageFile").data,
+              Bytes(WideModulePath(Loaded().module)));
     EXPECT_EQ(ReadWideValue(path, L"TypesSupported").data, kAllTypes);
     EXPECT_EQ(Write(source.name(), 1, VANTOR_TYPE_WARNING, "Disk nearly full"), 0);
   }

@@ -26,8 +26,8 @@ constexpr ControlSpec kControls[] = {
 };
 
 constexpr FormSpec kForm = {
-    "fJournal", u"Vantor Event Logging", {1095, 1515, 6720, 3780}, kControls,
-    {"MS Sans Serif", 9.75, true},
+    "fJournal", u"Vantor Event Logging",       {1095, 1515, 6720, 3780},
+    kControls,  {"MS Sans Serif", 9.75, true},
 };
 
 }  // namespace
@@ -51,9 +51,7 @@ const ControlSpec& FindControl(const FormSpec& form, std::string_view name) {
   abort();  // a name that is not in the table is a programming error
 }
 
-int TwipsToPixels(int twips, int dpi) {
-  return (twips * dpi + kTwipsPerInch / 2) / kTwipsPerInch;
-}
+int TwipsToPixels(int twips, int dpi) { return (twips * dpi + kTwipsPerInch / 2) / kTwipsPerInch; }
 
 int PixelsToTwips(int pixels, int dpi) { return (pixels * kTwipsPerInch + dpi / 2) / dpi; }
 

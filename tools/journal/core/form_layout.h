@@ -27,8 +27,8 @@ struct ControlSpec {
   TwipsRect rect;               // from the top left corner of the client area
   int tab_index;
   bool sizes_to_caption = false;
-  bool bordered = false;         // a single-line border
-  bool status_font = false;      // "MS Sans Serif", 9.75 point, bold; else the default font
+  bool bordered = false;     // a single-line border
+  bool status_font = false;  // "MS Sans Serif", 9.75 point, bold; else the default font
 };
 
 struct FontSpec {
@@ -55,7 +55,7 @@ const ControlSpec& FindControl(const FormSpec& form, std::string_view name);
 // What start-up puts into the lists and selects, and the first status text.
 inline constexpr std::array<std::u16string_view, 5> kEventIdItems = {u"1", u"2", u"3", u"4", u"5"};
 inline constexpr std::array<std::u16string_view, 3> kEventLevelItems = {u"STOP", u"WARNING",
-                                                                         u"INFORMATION"};
+                                                                        u"INFORMATION"};
 inline constexpr int kInitialEventIdSelection = 0;
 inline constexpr int kInitialEventLevelSelection = 1;
 

@@ -34,8 +34,10 @@ inline constexpr std::u16string_view kDescTooShort = u"Event Description must be
 // A NUL would end the text where the library reads it, so a shortened text
 // would go on; the click is refused with one of these in the message box,
 // as a too-short text is.
-inline constexpr std::u16string_view kSourceHasNul = u"Source Name must not contain a NUL character";
-inline constexpr std::u16string_view kDescHasNul = u"Event Description must not contain a NUL character";
+inline constexpr std::u16string_view kSourceHasNul =
+    u"Source Name must not contain a NUL character";
+inline constexpr std::u16string_view kDescHasNul =
+    u"Event Description must not contain a NUL character";
 
 // The message number for a position of EventID, and the event type code
 // for a position of EventLevel (0 when it has no selection).

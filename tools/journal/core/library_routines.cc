@@ -29,7 +29,8 @@ void* LibraryRoutines::Bind(const char* name) {
 }
 
 std::optional<int32_t> LibraryRoutines::CreateNewEventSource(std::u16string_view source_name) {
-  if (!create_) create_ = reinterpret_cast<CreateNewEventSourceFn>(Bind(VANTOR_CREATE_SOURCE_EXPORT));
+  if (!create_)
+    create_ = reinterpret_cast<CreateNewEventSourceFn>(Bind(VANTOR_CREATE_SOURCE_EXPORT));
   if (!create_) return std::nullopt;
   std::string name = platform::ToAnsi(source_name);
   return create_(name.data());

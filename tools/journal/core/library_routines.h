@@ -40,9 +40,8 @@ class LibraryRoutines {
 
   // The library's status, or nothing when it could not be called.
   std::optional<int32_t> CreateNewEventSource(std::u16string_view source_name);
-  std::optional<int32_t> WriteJournalRecord(std::u16string_view source_name,
-                                            int32_t message_number, int32_t event_type,
-                                            std::u16string_view message_text);
+  std::optional<int32_t> WriteJournalRecord(std::u16string_view source_name, int32_t message_number,
+                                            int32_t event_type, std::u16string_view message_text);
 
   // Why the last call gave no status.
   const std::optional<RunTimeError>& failure() const { return failure_; }

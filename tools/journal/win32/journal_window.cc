@@ -116,8 +116,7 @@ bool JournalWindow::MovesFocusOutOfMultiLineText(const MSG& message) {
 // parent: the window would close and the typed text be lost.  Escape does
 // nothing here, as in every other control.
 bool JournalWindow::IsEscapeForMultiLineText(const MSG& message) {
-  if (message.message != WM_KEYDOWN && message.message != WM_KEYUP &&
-      message.message != WM_CHAR)
+  if (message.message != WM_KEYDOWN && message.message != WM_KEYUP && message.message != WM_CHAR)
     return false;
   return message.wParam == VK_ESCAPE && message.hwnd == Control("EventDesc");
 }
@@ -132,7 +131,8 @@ void JournalWindow::CreateControls() {
     return form_.controls[a].tab_index < form_.controls[b].tab_index;
   });
   for (size_t index : order)
-    controls_[index] = CreateControl(form_.controls[index], kFirstControlId + static_cast<int>(index));
+    controls_[index] =
+        CreateControl(form_.controls[index], kFirstControlId + static_cast<int>(index));
 }
 
 HWND JournalWindow::CreateControl(const ControlSpec& design, int id) {
@@ -140,9 +140,7 @@ HWND JournalWindow::CreateControl(const ControlSpec& design, int id) {
   DWORD style = WS_CHILD | WS_VISIBLE;
   DWORD ex_style = 0;
   switch (design.kind) {
-    case ControlKind::kLabel:
-      style |= SS_LEFT | SS_NOPREFIX;
-      break;
+    case ControlKind::kLabel: style |= SS_LEFT | SS_NOPREFIX; break;
     case ControlKind::kTextBox:
       window_class = L"EDIT";
       style |= WS_TABSTOP | ES_LEFT | ES_AUTOHSCROLL;
@@ -167,10 +165,10 @@ HWND JournalWindow::CreateControl(const ControlSpec& design, int id) {
   if (design.bordered) style |= WS_BORDER;
 
   RECT place = PlaceOf(design);
-  HWND control = CreateWindowExW(ex_style, window_class, Wide(design.caption).c_str(), style,
-                                 place.left, place.top, place.right - place.left,
-                                 place.bottom - place.top, window_, reinterpret_cast<HMENU>(
-                                     static_cast<INT_PTR>(id)), instance_, nullptr);
+  HWND control =
+      CreateWindowExW(ex_style, window_class, Wide(design.caption).c_str(), style, place.left,
+                      place.top, place.right - place.left, place.bottom - place.top, window_,
+                      reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance_, nullptr);
   SendMessageW(control, WM_SETFONT,
                reinterpret_cast<WPARAM>(design.status_font ? status_font_ : default_font_), FALSE);
   if (design.sizes_to_caption) SizeToCaption(control);
@@ -203,10 +201,9 @@ void JournalWindow::MakeFonts() {
   }
   const journal::FontSpec& font = form_.status_font;
   status_font_ = CreateFontW(-static_cast<int>(std::lround(font.points * dpi_y_ / 72.0)), 0, 0, 0,
-                             font.bold ? FW_BOLD : FW_NORMAL, FALSE, FALSE, FALSE,
-                             DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
-                             DEFAULT_QUALITY, DEFAULT_PITCH | FF_SWISS,
-                             Wide(font.family).c_str());
+                             font.bold ? FW_BOLD : FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+                             OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                             DEFAULT_PITCH | FF_SWISS, Wide(font.family).c_str());
 }
 
 void JournalWindow::DeleteFonts(HFONT default_font, HFONT status_font) const {
@@ -300,8 +297,7 @@ void JournalWindow::FitDropDownHeight(HWND control, const ControlSpec& design) {
 
 void JournalWindow::StartUp() {
   for (std::u16string_view item : journal::kEventIdItems)
-    SendMessageW(Control("EventID"), CB_ADDSTRING, 0,
-                 reinterpret_cast<LPARAM>(Wide(item).c_str()));
+    SendMessageW(Control("EventID"), CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Wide(item).c_str()));
   for (std::u16string_view item : journal::kEventLevelItems)
     SendMessageW(Control("EventLevel"), CB_ADDSTRING, 0,
                  reinterpret_cast<LPARAM>(Wide(item).c_str()));
@@ -334,9 +330,9 @@ LRESULT JournalWindow::Handle(UINT message, WPARAM wparam, LPARAM lparam) {
       // The window has none: the push button with the focus stands in for
       // it, as Tab makes it do, so that Enter also clicks a button that got
       // the focus another way (Create Source at start-up).
-      if (HWND focus = GetFocus(); focus && GetParent(focus) == window_ &&
-                                   (SendMessageW(focus, WM_GETDLGCODE, 0, 0) &
-                                    (DLGC_UNDEFPUSHBUTTON | DLGC_DEFPUSHBUTTON)))
+      if (HWND focus = GetFocus();
+          focus && GetParent(focus) == window_ &&
+          (SendMessageW(focus, WM_GETDLGCODE, 0, 0) & (DLGC_UNDEFPUSHBUTTON | DLGC_DEFPUSHBUTTON)))
         return MAKELRESULT(GetDlgCtrlID(focus), DC_HASDEFID);
       return 0;
     case WM_ACTIVATE:
@@ -352,9 +348,7 @@ LRESULT JournalWindow::Handle(UINT message, WPARAM wparam, LPARAM lparam) {
     case WM_DPICHANGED:
       ChangeDpi(LOWORD(wparam), HIWORD(wparam), reinterpret_cast<const RECT*>(lparam));
       return 0;
-    case WM_DESTROY:
-      PostQuitMessage(0);
-      return 0;
+    case WM_DESTROY: PostQuitMessage(0); return 0;
   }
   return DefWindowProcW(window_, message, wparam, lparam);
 }

@@ -433,10 +433,12 @@ class RunningJournal {
 
   std::optional<MessageBoxSeen> MessageBoxShown(uint32_t timeout_ms = kTimeoutMs) {
     std::vector<HWND> boxes;
-    if (!WaitUntil([&] {
-          boxes = TopLevelWindows(process_.id(), L"#32770");
-          return !boxes.empty();
-        }, timeout_ms))
+    if (!WaitUntil(
+            [&] {
+              boxes = TopLevelWindows(process_.id(), L"#32770");
+              return !boxes.empty();
+            },
+            timeout_ms))
       return std::nullopt;
     EXPECT_EQ(boxes.size(), 1u);
     return Look(boxes[0]);
@@ -581,8 +583,10 @@ TEST_F(JournalWindowTest, OpensAtItsPlaceWithEveryControlAtItsRectangle) {
     const wchar_t* caption;
     int left, top;
   };
-  const Label labels[] = {{L"Event Source Name", 900, 240}, {L"Event ID No", 900, 600},
-                          {L"Severity", 900, 960},          {L"Event Description", 900, 1440},
+  const Label labels[] = {{L"Event Source Name", 900, 240},
+                          {L"Event ID No", 900, 600},
+                          {L"Severity", 900, 960},
+                          {L"Event Description", 900, 1440},
                           {L"Status:", 180, 3360}};
   EXPECT_EQ(journal.labels.size(), std::size(labels));
   for (const Label& l : labels) {
@@ -622,10 +626,10 @@ TEST_F(JournalWindowTest, ControlsAreOfTheirKindWithoutDefaultButtonOrScrollBars
 
 TEST_F(JournalWindowTest, StatusLineIsInBoldMsSansSerif) {
   RunningJournal journal(sandbox_);
-  HFONT status_font = CreateFontW(-MulDiv(975, Dpi(LOGPIXELSY), 7200), 0, 0, 0, FW_BOLD, FALSE,
-                                  FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
-                                  CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_SWISS,
-                                  L"MS Sans Serif");
+  HFONT status_font =
+      CreateFontW(-MulDiv(975, Dpi(LOGPIXELSY), 7200), 0, 0, 0, FW_BOLD, FALSE, FALSE, FALSE,
+                  DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                  DEFAULT_PITCH | FF_SWISS, L"MS Sans Serif");
   HFONT plain = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
   // Drawn in the status font, "Ready" matches the screen; in the default
   // font, it does not.
@@ -736,9 +740,8 @@ TEST_F(JournalWindowTest, StartsWithFilledListsReadyAndTheFocusOnCreateSource) {
 
 TEST_F(JournalWindowTest, TabAndShiftTabWalkTheFocusOrder) {
   RunningJournal journal(sandbox_);
-  const std::vector<HWND> order = {journal.create_source, journal.post_record,
-                                   journal.source_name,   journal.event_desc,
-                                   journal.event_id,      journal.event_level,
+  const std::vector<HWND> order = {journal.create_source, journal.post_record, journal.source_name,
+                                   journal.event_desc,    journal.event_id,    journal.event_level,
                                    journal.exit};
   journal.Activate();
   ASSERT_EQ(journal.Focus(), order[0]);
@@ -765,9 +768,10 @@ TEST_F(JournalWindowTest, EscapeClosesNothing) {
     const char* name;
     HWND control;
   };
-  const Case controls[] = {{"EventDesc", journal.event_desc},   {"SourceName", journal.source_name},
-                           {"CreateSource", journal.create_source}, {"EventID", journal.event_id},
-                           {"EventLevel", journal.event_level},  {"Command3", journal.exit}};
+  const Case controls[] = {
+      {"EventDesc", journal.event_desc},       {"SourceName", journal.source_name},
+      {"CreateSource", journal.create_source}, {"EventID", journal.event_id},
+      {"EventLevel", journal.event_level},     {"Command3", journal.exit}};
   journal.TypeInto(journal.event_desc, u"Disk nearly full");
   for (const Case& c : controls) {
     SCOPED_TRACE(c.name);
@@ -808,7 +812,7 @@ TEST_F(JournalWindowTest, EnterAndSpaceClickTheFocusedButton) {
       ASSERT_TRUE(WaitUntil([&] { return journal.Focus() != journal.create_source; }));
       Press(VK_TAB, VK_SHIFT);
       ASSERT_TRUE(WaitUntil([&] { return journal.Focus() == journal.create_source; }));
-      }
+    }
     Press(c.key);
     // An empty name: the click shows the warning and calls nothing.
     std::optional<MessageBoxSeen> box = journal.MessageBoxShown();
@@ -848,60 +852,192 @@ const char16_t kAccented[] = u"Caf\u00e9 No\u00ebl";
 
 const ClickCase kClickCases[] = {
     // Create Source.
-    {"name of four characters refused", u"Back", u"", 0, 1, {B::kCreateSource},
-     {kSourceTooShort}, L"Ready", {}},
-    {"name of five blanks goes on", u"     ", u"", 0, 1, {B::kCreateSource}, {nullptr},
-     L"Source <      > Created OK", {Loaded(), Created("     ")}},
-    {"Backup created", u"Backup", u"", 0, 1, {B::kCreateSource}, {nullptr},
-     L"Source < Backup> Created OK", {Loaded(), Created("Backup")}},
-    {"create status -2", u"Backup", u"", 0, 1, {B::kCreateSource}, {nullptr},
-     L"CreateSource returned error <-2>", {Loaded(), Created("Backup")}, -2},
-    {"70 characters reach CreateNewEventSource whole", k70, u"", 0, 1, {B::kCreateSource},
-     {nullptr}, L"Source < " + std::wstring(k70.begin(), k70.end()) + L"> Created OK",
+    {"name of four characters refused",
+     u"Back",
+     u"",
+     0,
+     1,
+     {B::kCreateSource},
+     {kSourceTooShort},
+     L"Ready",
+     {}},
+    {"name of five blanks goes on",
+     u"     ",
+     u"",
+     0,
+     1,
+     {B::kCreateSource},
+     {nullptr},
+     L"Source <      > Created OK",
+     {Loaded(), Created("     ")}},
+    {"Backup created",
+     u"Backup",
+     u"",
+     0,
+     1,
+     {B::kCreateSource},
+     {nullptr},
+     L"Source < Backup> Created OK",
+     {Loaded(), Created("Backup")}},
+    {"create status -2",
+     u"Backup",
+     u"",
+     0,
+     1,
+     {B::kCreateSource},
+     {nullptr},
+     L"CreateSource returned error <-2>",
+     {Loaded(), Created("Backup")},
+     -2},
+    {"70 characters reach CreateNewEventSource whole",
+     k70,
+     u"",
+     0,
+     1,
+     {B::kCreateSource},
+     {nullptr},
+     L"Source < " + std::wstring(k70.begin(), k70.end()) + L"> Created OK",
      {Loaded(), Created(Narrow(k70))}},
-    {"name outside ASCII goes over in the ANSI code page", kAccented, u"", 0, 1,
-     {B::kCreateSource}, {nullptr}, L"Source < Caf\u00e9 No\u00ebl> Created OK",
+    {"name outside ASCII goes over in the ANSI code page",
+     kAccented,
+     u"",
+     0,
+     1,
+     {B::kCreateSource},
+     {nullptr},
+     L"Source < Caf\u00e9 No\u00ebl> Created OK",
      {Loaded(), Created(Ansi(kAccented))}},
 
     // Log event.
-    {"untouched lists give number 1 and type 2", u"Backup", u"Disk nearly full", 0, 1,
-     {B::kLogEvent}, {nullptr}, L"Event Log Record written OK",
+    {"untouched lists give number 1 and type 2",
+     u"Backup",
+     u"Disk nearly full",
+     0,
+     1,
+     {B::kLogEvent},
+     {nullptr},
+     L"Event Log Record written OK",
      {Loaded(), Written("Backup", 1, 2, "Disk nearly full")}},
-    {"STOP gives type 1, the fifth number 5", u"Backup", u"Disk nearly full", 4, 0,
-     {B::kLogEvent}, {nullptr}, L"Event Log Record written OK",
+    {"STOP gives type 1, the fifth number 5",
+     u"Backup",
+     u"Disk nearly full",
+     4,
+     0,
+     {B::kLogEvent},
+     {nullptr},
+     L"Event Log Record written OK",
      {Loaded(), Written("Backup", 5, 1, "Disk nearly full")}},
-    {"INFORMATION gives type 4", u"Backup", u"Disk nearly full", 2, 2, {B::kLogEvent},
-     {nullptr}, L"Event Log Record written OK",
+    {"INFORMATION gives type 4",
+     u"Backup",
+     u"Disk nearly full",
+     2,
+     2,
+     {B::kLogEvent},
+     {nullptr},
+     L"Event Log Record written OK",
      {Loaded(), Written("Backup", 3, 4, "Disk nearly full")}},
-    {"description of ten characters refused", u"Backup", u"0123456789", 0, 1, {B::kLogEvent},
-     {kDescTooShort}, L"Ready", {}},
-    {"description of eleven characters written", u"Backup", u"0123456789A", 0, 1,
-     {B::kLogEvent}, {nullptr}, L"Event Log Record written OK",
+    {"description of ten characters refused",
+     u"Backup",
+     u"0123456789",
+     0,
+     1,
+     {B::kLogEvent},
+     {kDescTooShort},
+     L"Ready",
+     {}},
+    {"description of eleven characters written",
+     u"Backup",
+     u"0123456789A",
+     0,
+     1,
+     {B::kLogEvent},
+     {nullptr},
+     L"Event Log Record written OK",
      {Loaded(), Written("Backup", 1, 2, "0123456789A")}},
-    {"both too short: only the source message", u"Bac", u"short", 0, 1, {B::kLogEvent},
-     {kSourceTooShort}, L"Ready", {}},
-    {"a typed line break counts", u"Backup", u"12345\n6789", 0, 1, {B::kLogEvent}, {nullptr},
-     L"Event Log Record written OK", {Loaded(), Written("Backup", 1, 2, "12345\r\n6789")}},
-    {"write status -2", u"Backup", u"Disk nearly full", 0, 1, {B::kLogEvent}, {nullptr},
-     L"PostRecord returned error <-2>", {Loaded(), Written("Backup", 1, 2, "Disk nearly full")},
-     0, -2},
-    {"70 characters cut to 64", k70, u"Disk nearly full", 0, 1, {B::kLogEvent}, {nullptr},
+    {"both too short: only the source message",
+     u"Bac",
+     u"short",
+     0,
+     1,
+     {B::kLogEvent},
+     {kSourceTooShort},
+     L"Ready",
+     {}},
+    {"a typed line break counts",
+     u"Backup",
+     u"12345\n6789",
+     0,
+     1,
+     {B::kLogEvent},
+     {nullptr},
+     L"Event Log Record written OK",
+     {Loaded(), Written("Backup", 1, 2, "12345\r\n6789")}},
+    {"write status -2",
+     u"Backup",
+     u"Disk nearly full",
+     0,
+     1,
+     {B::kLogEvent},
+     {nullptr},
+     L"PostRecord returned error <-2>",
+     {Loaded(), Written("Backup", 1, 2, "Disk nearly full")},
+     0,
+     -2},
+    {"70 characters cut to 64",
+     k70,
+     u"Disk nearly full",
+     0,
+     1,
+     {B::kLogEvent},
+     {nullptr},
      L"Event Log Record written OK",
      {Loaded(), Written(Narrow(k70.substr(0, 64)), 1, 2, "Disk nearly full")}},
-    {"64 characters whole", k64, u"Disk nearly full", 0, 1, {B::kLogEvent}, {nullptr},
-     L"Event Log Record written OK", {Loaded(), Written(Narrow(k64), 1, 2, "Disk nearly full")}},
-    {"63 characters whole", k63, u"Disk nearly full", 0, 1, {B::kLogEvent}, {nullptr},
-     L"Event Log Record written OK", {Loaded(), Written(Narrow(k63), 1, 2, "Disk nearly full")}},
-    {"description over 1024 cut to 1024", u"Backup", kLong, 0, 1, {B::kLogEvent}, {nullptr},
+    {"64 characters whole",
+     k64,
+     u"Disk nearly full",
+     0,
+     1,
+     {B::kLogEvent},
+     {nullptr},
+     L"Event Log Record written OK",
+     {Loaded(), Written(Narrow(k64), 1, 2, "Disk nearly full")}},
+    {"63 characters whole",
+     k63,
+     u"Disk nearly full",
+     0,
+     1,
+     {B::kLogEvent},
+     {nullptr},
+     L"Event Log Record written OK",
+     {Loaded(), Written(Narrow(k63), 1, 2, "Disk nearly full")}},
+    {"description over 1024 cut to 1024",
+     u"Backup",
+     kLong,
+     0,
+     1,
+     {B::kLogEvent},
+     {nullptr},
      L"Event Log Record written OK",
      {Loaded(), Written("Backup", 1, 2, Narrow(kLong.substr(0, 1024)))}},
 
     // Both buttons in one run.
-    {"one load for both routines", u"Backup", u"Disk nearly full", 0, 1,
-     {B::kCreateSource, B::kLogEvent}, {nullptr, nullptr}, L"Event Log Record written OK",
+    {"one load for both routines",
+     u"Backup",
+     u"Disk nearly full",
+     0,
+     1,
+     {B::kCreateSource, B::kLogEvent},
+     {nullptr, nullptr},
+     L"Event Log Record written OK",
      {Loaded(), Created("Backup"), Written("Backup", 1, 2, "Disk nearly full")}},
-    {"a refused click keeps the last result", u"Backup", u"too short", 0, 1,
-     {B::kCreateSource, B::kLogEvent}, {nullptr, kDescTooShort}, L"Source < Backup> Created OK",
+    {"a refused click keeps the last result",
+     u"Backup",
+     u"too short",
+     0,
+     1,
+     {B::kCreateSource, B::kLogEvent},
+     {nullptr, kDescTooShort},
+     L"Source < Backup> Created OK",
      {Loaded(), Created("Backup")}},
 };
 
@@ -920,8 +1056,8 @@ TEST_P(JournalClickTest, ShowsAndCallsWhatTheClickAsks) {
 
   for (size_t i = 0; i < c.clicks.size(); ++i) {
     SCOPED_TRACE(testing::Message() << "click " << i + 1);
-    HWND button = c.clicks[i] == Button::kCreateSource ? journal.create_source
-                                                       : journal.post_record;
+    HWND button =
+        c.clicks[i] == Button::kCreateSource ? journal.create_source : journal.post_record;
     std::wstring status_before = TextOf(journal.status_bar);
     std::optional<MessageBoxSeen> box = journal.ClickAndWait(button);
     if (!c.warnings[i]) {
@@ -954,12 +1090,32 @@ INSTANTIATE_TEST_SUITE_P(Cases, JournalClickTest, ::testing::ValuesIn(kClickCase
 // macron, "\\" or "/" for their fullwidth forms), and the status line shows
 // the name that was passed.
 const ClickCase kBeyondTheCodePageCases[] = {
-    {"source name keeps no look-alikes", u"Backup\u221e\u0100", u"", 0, 1, {B::kCreateSource},
-     {nullptr}, L"Source < Backup?\?> Created OK", {Loaded(), Created("Backup??")}},
-    {"fullwidth separators are no separators", u"a\uff3cb\uff0fc", u"", 0, 1,
-     {B::kCreateSource}, {nullptr}, L"Source < a?b?c> Created OK", {Loaded(), Created("a?b?c")}},
-    {"description keeps no look-alikes", u"Backup", u"Disk \u221e full \u0100", 0, 1,
-     {B::kLogEvent}, {nullptr}, L"Event Log Record written OK",
+    {"source name keeps no look-alikes",
+     u"Backup\u221e\u0100",
+     u"",
+     0,
+     1,
+     {B::kCreateSource},
+     {nullptr},
+     L"Source < Backup?\?> Created OK",
+     {Loaded(), Created("Backup??")}},
+    {"fullwidth separators are no separators",
+     u"a\uff3cb\uff0fc",
+     u"",
+     0,
+     1,
+     {B::kCreateSource},
+     {nullptr},
+     L"Source < a?b?c> Created OK",
+     {Loaded(), Created("a?b?c")}},
+    {"description keeps no look-alikes",
+     u"Backup",
+     u"Disk \u221e full \u0100",
+     0,
+     1,
+     {B::kLogEvent},
+     {nullptr},
+     L"Event Log Record written OK",
      {Loaded(), Written("Backup", 1, 2, "Disk ? full ?")}},
 };
 
@@ -983,12 +1139,21 @@ void PrintTo(const BindCase& c, std::ostream* os) { *os << c.what; }
 const BindCase kBindCases[] = {
     {"no library, Create Source", TestLibrary::kNone, {B::kCreateSource}, L"vantorlib.dll", {}},
     {"no library, Log event", TestLibrary::kNone, {B::kLogEvent}, L"vantorlib.dll", {}},
-    {"library only in the working directory is not loaded", TestLibrary::kInWorkingDirectoryOnly,
-     {B::kCreateSource}, L"vantorlib.dll", {}},
-    {"CreateNewEventSource missing", TestLibrary::kWithoutCreate, {B::kCreateSource},
-     L"CreateNewEventSource", {Loaded()}},
-    {"WriteJournalRecord missing only when first called", TestLibrary::kWithoutWrite,
-     {B::kCreateSource, B::kLogEvent}, L"WriteJournalRecord", {Loaded(), Created("Backup")}},
+    {"library only in the working directory is not loaded",
+     TestLibrary::kInWorkingDirectoryOnly,
+     {B::kCreateSource},
+     L"vantorlib.dll",
+     {}},
+    {"CreateNewEventSource missing",
+     TestLibrary::kWithoutCreate,
+     {B::kCreateSource},
+     L"CreateNewEventSource",
+     {Loaded()}},
+    {"WriteJournalRecord missing only when first called",
+     TestLibrary::kWithoutWrite,
+     {B::kCreateSource, B::kLogEvent},
+     L"WriteJournalRecord",
+     {Loaded(), Created("Backup")}},
 };
 
 class JournalBindTest : public ::testing::TestWithParam<BindCase> {};
@@ -1000,9 +1165,8 @@ TEST_P(JournalBindTest, ReportsTheRunTimeErrorAndEnds) {
   journal.TypeInto(journal.source_name, u"Backup");
   journal.TypeInto(journal.event_desc, u"Disk nearly full");
   for (size_t i = 0; i + 1 < c.clicks.size(); ++i) {
-    EXPECT_FALSE(journal.ClickAndWait(c.clicks[i] == Button::kCreateSource
-                                          ? journal.create_source
-                                          : journal.post_record));
+    EXPECT_FALSE(journal.ClickAndWait(c.clicks[i] == Button::kCreateSource ? journal.create_source
+                                                                           : journal.post_record));
   }
   std::optional<MessageBoxSeen> report = journal.ClickAndWait(
       c.clicks.back() == Button::kCreateSource ? journal.create_source : journal.post_record);
@@ -1028,7 +1192,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, JournalBindTest, ::testing::ValuesIn(kBindCases)
 
 struct EventLogCase {
   const char* what;
-  std::u16string source, desc;  // typed; a line feed in the description is the Enter key
+  std::u16string source, desc;        // typed; a line feed in the description is the Enter key
   int event_id = 0, event_level = 1;  // positions chosen in the lists
   std::vector<Button> clicks;
   std::string source_bytes;  // what RegisterEventSourceA gets
@@ -1039,24 +1203,96 @@ struct EventLogCase {
 void PrintTo(const EventLogCase& c, std::ostream* os) { *os << c.what; }
 
 const EventLogCase kEventLogCases[] = {
-    {"untouched lists give number 1 and a warning", u"Backup", u"Disk nearly full", 0, 1,
-     {B::kLogEvent}, "Backup", 2, 1, u"Disk nearly full"},
-    {"STOP gives an error, the fifth number 5", u"Backup", u"Disk nearly full", 4, 0,
-     {B::kLogEvent}, "Backup", 1, 5, u"Disk nearly full"},
-    {"INFORMATION and the third number", u"Backup", u"Disk nearly full", 2, 2, {B::kLogEvent},
-     "Backup", 4, 3, u"Disk nearly full"},
-    {"second number", u"Backup", u"Disk nearly full", 1, 1, {B::kLogEvent}, "Backup", 2, 2,
+    {"untouched lists give number 1 and a warning",
+     u"Backup",
+     u"Disk nearly full",
+     0,
+     1,
+     {B::kLogEvent},
+     "Backup",
+     2,
+     1,
      u"Disk nearly full"},
-    {"fourth number", u"Backup", u"Disk nearly full", 3, 2, {B::kLogEvent}, "Backup", 4, 4,
+    {"STOP gives an error, the fifth number 5",
+     u"Backup",
+     u"Disk nearly full",
+     4,
+     0,
+     {B::kLogEvent},
+     "Backup",
+     1,
+     5,
      u"Disk nearly full"},
-    {"a typed line break", u"Backup", u"12345\n6789", 0, 1, {B::kLogEvent}, "Backup", 2, 1,
+    {"INFORMATION and the third number",
+     u"Backup",
+     u"Disk nearly full",
+     2,
+     2,
+     {B::kLogEvent},
+     "Backup",
+     4,
+     3,
+     u"Disk nearly full"},
+    {"second number",
+     u"Backup",
+     u"Disk nearly full",
+     1,
+     1,
+     {B::kLogEvent},
+     "Backup",
+     2,
+     2,
+     u"Disk nearly full"},
+    {"fourth number",
+     u"Backup",
+     u"Disk nearly full",
+     3,
+     2,
+     {B::kLogEvent},
+     "Backup",
+     4,
+     4,
+     u"Disk nearly full"},
+    {"a typed line break",
+     u"Backup",
+     u"12345\n6789",
+     0,
+     1,
+     {B::kLogEvent},
+     "Backup",
+     2,
+     1,
      u"12345\r\n6789"},
-    {"outside ASCII in the ANSI code page", kAccented, u"Caf\u00e9 au lait \u00e0 No\u00ebl", 0, 1,
-     {B::kLogEvent}, Ansi(kAccented), 2, 1, u"Caf\u00e9 au lait \u00e0 No\u00ebl"},
-    {"the source cut to 64 characters", k70, u"Disk nearly full", 0, 1, {B::kLogEvent},
-     Narrow(k70.substr(0, 64)), 2, 1, u"Disk nearly full"},
-    {"Create Source reaches no event log", u"VantorJournalSource", u"Disk nearly full", 0, 1,
-     {B::kCreateSource, B::kLogEvent}, "VantorJournalSource", 2, 1, u"Disk nearly full"},
+    {"outside ASCII in the ANSI code page",
+     kAccented,
+     u"Caf\u00e9 au lait \u00e0 No\u00ebl",
+     0,
+     1,
+     {B::kLogEvent},
+     Ansi(kAccented),
+     2,
+     1,
+     u"Caf\u00e9 au lait \u00e0 No\u00ebl"},
+    {"the source cut to 64 characters",
+     k70,
+     u"Disk nearly full",
+     0,
+     1,
+     {B::kLogEvent},
+     Narrow(k70.substr(0, 64)),
+     2,
+     1,
+     u"Disk nearly full"},
+    {"Create Source reaches no event log",
+     u"VantorJournalSource",
+     u"Disk nearly full",
+     0,
+     1,
+     {B::kCreateSource, B::kLogEvent},
+     "VantorJournalSource",
+     2,
+     1,
+     u"Disk nearly full"},
 };
 
 class JournalEventLogTest : public ::testing::TestWithParam<EventLogCase> {};
@@ -1094,8 +1330,16 @@ TEST(JournalEventLog, DoubleByteTextInCodePage932) {
   // page 932, and its last character, 0x95 0x5C, ends in a backslash byte.
   if (GetACP() != 932) GTEST_SKIP() << "ANSI code page is " << GetACP();
   const std::u16string text = u"\u65E5\u672C\u8A9E\u306E\u8868\u3067\u3059\u3002\u8868\u3068\u8868";
-  ExpectOneRecord({"code page 932", u"\u65E5\u672C\u8868\u8868\u8868", text, 2, 2,
-                   {B::kLogEvent}, "\x93\xFA\x96\x7B\x95\x5C\x95\x5C\x95\x5C", 4, 3, text});
+  ExpectOneRecord({"code page 932",
+                   u"\u65E5\u672C\u8868\u8868\u8868",
+                   text,
+                   2,
+                   2,
+                   {B::kLogEvent},
+                   "\x93\xFA\x96\x7B\x95\x5C\x95\x5C\x95\x5C",
+                   4,
+                   3,
+                   text});
 }
 
 // ---------------------------------------------------------------------------

@@ -184,8 +184,10 @@ std::vector<Entry> Journald::Read(const std::string& arguments) const {
   std::istringstream lines(all);
   while (std::getline(lines, line)) {
     auto entry = ParseJournalctlJson(line);
-    if (entry) entries.push_back(std::move(*entry));
-    else entries.push_back({{"<unreadable>", line.substr(0, 200)}});
+    if (entry)
+      entries.push_back(std::move(*entry));
+    else
+      entries.push_back({{"<unreadable>", line.substr(0, 200)}});
   }
   return entries;
 }
@@ -212,8 +214,7 @@ Rsyslogd::Rsyslogd(const std::string& configuration, const std::vector<std::stri
     return;
   }
   std::string text = configuration;
-  for (size_t at; (at = text.find("@DIR@")) != std::string::npos;)
-    text.replace(at, 5, folder());
+  for (size_t at; (at = text.find("@DIR@")) != std::string::npos;) text.replace(at, 5, folder());
   std::string conf = folder() + "/rsyslog.conf";
   std::ofstream(conf) << text;
   std::string log = folder() + "/rsyslogd.log";

@@ -109,9 +109,7 @@ std::optional<std::vector<Member>> Parse(std::string_view text, bool journalctl_
 
 }  // namespace
 
-std::optional<std::vector<Member>> ParseObject(std::string_view text) {
-  return Parse(text, false);
-}
+std::optional<std::vector<Member>> ParseObject(std::string_view text) { return Parse(text, false); }
 
 std::optional<std::vector<Member>> ParseJournalctlObject(std::string_view text) {
   return Parse(text, true);
