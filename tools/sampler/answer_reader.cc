@@ -96,14 +96,17 @@ std::optional<int32_t> ReadMessageNumber(CharacterSource& in) {
   return number.Result();
 }
 
-std::optional<char> ReadSeverityLetter(CharacterSource& in) {
+std::optional<char> ReadSeverityLetter(CharacterSource& in, int refused) {
   int c = SkipWhiteSpace(in);
   if (c == EOF) return std::nullopt;
   char first = static_cast<char>(c);
+  bool holds_refused = false;
   while (c != EOF && !IsWhiteSpace(c)) {
+    holds_refused = holds_refused || c == refused;
     in.Take();
     c = in.Peek();
   }
+  if (holds_refused) return std::nullopt;
   return first;
 }
 

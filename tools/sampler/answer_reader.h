@@ -117,8 +117,8 @@ std::optional<int32_t> ReadMessageNumber(CharacterSource& in);
 
 // The severity word, taken whole however long it is, so that none of it
 // answers the next question.  Its first character, or nothing when the
-// input ended.
-std::optional<char> ReadSeverityLetter(CharacterSource& in);
+// input ended or the word holds the byte `refused` (EOF: none is).
+std::optional<char> ReadSeverityLetter(CharacterSource& in, int refused = EOF);
 
 }  // namespace answer_reader
 

@@ -139,6 +139,7 @@ struct SeverityCase {
   std::string input;
   std::optional<char> letter;
   std::string rest;  // left for the description
+  int refused = EOF;
 };
 
 const SeverityCase kSeverityCases[] = {
@@ -153,6 +154,15 @@ const SeverityCase kSeverityCases[] = {
     {"byte above 127", "\xC9t\xE9 x", '\xC9', " x"},
     {"input ends", "", std::nullopt, ""},
     {"input ends after empty lines", "\r\n\n", std::nullopt, ""},
+    {"refused byte inside: taken whole, no letter",
+     "W\x1A"
+     "Full x",
+     std::nullopt, " x", 0x1A},
+    {"refused byte last", "W\x1A\r\nFull", std::nullopt, "\r\nFull", 0x1A},
+    {"no byte refused: Ctrl+Z is ordinary",
+     "W\x1A"
+     "Full x",
+     'W', " x"},
 };
 
 void PrintTo(const SeverityCase& c, std::ostream* os) { *os << c.what; }
@@ -162,7 +172,7 @@ class ReadSeverityLetterTest : public testing::TestWithParam<SeverityCase> {};
 TEST_P(ReadSeverityLetterTest, TakesTheWholeWordGivesItsFirstCharacter) {
   const SeverityCase& c = GetParam();
   TextSource in(c.input);
-  EXPECT_EQ(answer_reader::ReadSeverityLetter(in), c.letter);
+  EXPECT_EQ(answer_reader::ReadSeverityLetter(in, c.refused), c.letter);
   EXPECT_EQ(in.rest(), c.rest);
 }
 

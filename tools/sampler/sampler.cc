@@ -102,9 +102,12 @@ int RunSampler(FILE* in, FILE* out, platform::LibraryLoader& loader) {
   }
 
   // The prompt offers (E)rror, yet an error record is chosen with S: E is
-  // refused like every other letter, as the refusal message says.
+  // refused like every other letter, as the refusal message says.  Only the
+  // first character counts, but a Ctrl+Z later in the word, where it ends
+  // the input, was meant as that end: no description may follow it.
   fputs(kAskSeverity, out);
-  std::optional<char> letter = answer_reader::ReadSeverityLetter(answers);
+  std::optional<char> letter = answer_reader::ReadSeverityLetter(
+      answers, answer_reader::kCtrlZEndsInput ? answer_reader::kCtrlZ : EOF);
   std::optional<int32_t> type;
   if (letter) type = record_values::EventTypeFromLetter(*letter);
   if (!type) {

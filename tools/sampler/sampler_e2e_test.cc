@@ -305,6 +305,13 @@ const Case kCtrlZCases[] = {
      Wrote("Backup", 3, 2, "Full")},
     {"Ctrl+Z at a line's start ends the number question", "Backup\n\x1A\n3 W x\n",
      kAtNumber + kRangeMessage, Registered("Backup"), 1},
+    // Only the severity word's first character counts, yet a Ctrl+Z after
+    // it was meant as the end of the input: no record is written from what
+    // follows it.
+    {"Ctrl+Z inside the severity word", "Backup 3 W\x1A Full\n", kAtSeverity + kSeverityMessage,
+     Registered("Backup"), 1},
+    {"Ctrl+Z ending the severity's line", "Backup\r\n3\r\nW\x1A\r\nFull\r\n",
+     kAtSeverity + kSeverityMessage, Registered("Backup"), 1},
 };
 
 INSTANTIATE_TEST_SUITE_P(CtrlZ, SamplerTest,
