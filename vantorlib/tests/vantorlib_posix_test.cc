@@ -896,8 +896,8 @@ TEST_F(LibraryTest, WriterThatWaitedOutARotationWritesTheNewJournal) {
   setenv("VANTORLIB_JOURNAL_MAX_BYTES", "1", 1);
   ASSERT_EQ(Write("Backup", 1, 2, "first"), 0);
   // Hold the journal's lock, as a writer does, while another writer waits
-  // for it; then rotate it away under the lock and let go.
-  int fd = open((home_ / "journal.jsonl").c_str(), O_RDWR | O_APPEND | O_CLOEXEC);
+  // for it; then rotate the journal away under the lock and let go.
+  int fd = open((home_ / "journal.lock").c_str(), O_RDWR | O_CLOEXEC);
   ASSERT_GE(fd, 0);
   ASSERT_EQ(flock(fd, LOCK_EX), 0);
   pid_t child = fork();
@@ -1180,6 +1180,40 @@ TEST_F(LibraryTest, WaitForTheWritersLockIsBoundedWhateverSignalsArrive) {
   EXPECT_GE(seconds, 9.5);
   EXPECT_LT(seconds, 20.0);
   EXPECT_EQ(ReadLines(home_ / "sources"), std::vector<std::string>{"Backup"});
+}
+
+TEST_F(LibraryTest, ReaderOfTheJournalMakesNoWriterWait) {
+  if (!IsRoot()) GTEST_SKIP() << "needs root, to become another user";
+  setenv("VANTORLIB_DESTINATION", "file", 1);
+  ASSERT_EQ(Write("Backup", 1, 2, "first"), 0);
+  // The owner lets another user read the journal, as a log shipper does.
+  fs::permissions(root_, fs::perms(0755));
+  fs::permissions(home_, fs::perms(0755));
+  fs::permissions(home_ / "journal.jsonl", fs::perms(0644));
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  pid_t holder = fork();
+  if (holder == 0) {
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0) _exit(99);
+    int journal = open((home_ / "journal.jsonl").c_str(), O_RDONLY | O_CLOEXEC);
+    char held = journal >= 0 && flock(journal, LOCK_EX) == 0 ? 'y' : 'n';
+    if (write(ready[1], &held, 1) != 1) _exit(98);
+    for (;;) pause();
+  }
+  close(ready[1]);
+  char held = 0;
+  ASSERT_EQ(read(ready[0], &held, 1), 1);
+  close(ready[0]);
+  EXPECT_EQ(held, 'y') << "the other user could not lock the journal it reads";
+  int status = WithinSeconds(5, [] { return Write("Backup", 1, 2, "second") == 0 ? 0 : 1; });
+  kill(holder, SIGKILL);
+  waitpid(holder, nullptr, 0);
+  EXPECT_EQ(status, 0) << (status == kHung ? "the writer waited for the reader's lock" : "");
+  std::vector<std::string> lines = Journal();
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(ParseRecord(lines[1]).value_or(Fields{})["message"], "second");
+  unsetenv("VANTORLIB_DESTINATION");
 }
 
 TEST_F(LibraryTest, RelativeHomeNeverPlacesTheMachineWideRegistry) {
