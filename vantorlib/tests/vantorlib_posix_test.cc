@@ -892,6 +892,51 @@ TEST_P(KilledRotationTest, NoOldFileIsLostAndTheNextRotationMendsTheGap) {
 INSTANTIATE_TEST_SUITE_P(Table, KilledRotationTest, testing::ValuesIn(kRotationSteps),
                          harness::DescriptionName<RotationStep>);
 
+// A registration killed at one step of making the machine-wide registry's
+// folder, by root with a umask that takes the bits others read with.
+const RotationStep kRegistryFolderSteps[] = {
+    {"before the folder is made", "mkdirat", 1},
+    {"before the folder gets its mode", "fchmod", 1},
+    {"before the folder is renamed into place", "renameat2", 1},
+};
+
+class KilledRegistryFolderTest : public LibraryTest,
+                                 public testing::WithParamInterface<RotationStep> {};
+
+TEST_P(KilledRegistryFolderTest, NextRegistrationLeavesItReadableByAll) {
+  const RotationStep& c = GetParam();
+  if (geteuid() != 0) GTEST_SKIP() << "needs root, to own the registry and become another user";
+  if (system("command -v strace >/dev/null") != 0)
+    GTEST_SKIP() << "strace is not installed (Debian package strace)";
+  setenv("VANTORLIB_DESTINATION", ("journal:" + (root_ / "no-socket").string()).c_str(), 1);
+  fs::permissions(root_, fs::perms(0755));
+  std::string inject =
+      std::string("inject=") + c.call + ":error=EIO:signal=SIGKILL:when=" + std::to_string(c.nth);
+  mode_t old_umask = umask(077);
+  pid_t child = fork();
+  if (child == 0) {
+    int none = open("/dev/null", O_RDWR);
+    dup2(none, 1), dup2(none, 2);
+    execlp("strace", "strace", "-f", "-qq", "-o", "/dev/null", "-e", inject.c_str(),
+           ADD_ORIGIN_FILE, "Backup", nullptr);
+    _exit(127);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  // A step that this build does not take leaves a registration that ran.
+  if (!WIFSIGNALED(status) && !(WIFEXITED(status) && WEXITSTATUS(status) == 0))
+    GTEST_SKIP() << "strace cannot trace and kill a registration here (status " << status << ")";
+  EXPECT_EQ(Create("Backup"), 0);
+  umask(old_umask);
+  EXPECT_EQ(fs::status(home_).permissions() & fs::perms::all, fs::perms(0755));
+  EXPECT_EQ(fs::status(home_ / "sources").permissions() & fs::perms::all, fs::perms(0644));
+  EXPECT_EQ(AsOrdinaryUser([] { return Create("Backup"); }), 0) << "the listed name is not seen";
+  unsetenv("VANTORLIB_DESTINATION");
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, KilledRegistryFolderTest, testing::ValuesIn(kRegistryFolderSteps),
+                         harness::DescriptionName<RotationStep>);
+
 TEST_F(LibraryTest, WriterThatWaitedOutARotationWritesTheNewJournal) {
   setenv("VANTORLIB_JOURNAL_MAX_BYTES", "1", 1);
   ASSERT_EQ(Write("Backup", 1, 2, "first"), 0);
