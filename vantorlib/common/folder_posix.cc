@@ -118,10 +118,22 @@ int32_t MakeFolder(const std::string& path, unsigned mode, bool parents) {
     std::string name(rest.substr(0, end));
     rest.remove_prefix(end == std::string_view::npos ? rest.size() : end);
     bool last = rest.find_first_not_of('/') == std::string_view::npos;
-    // Links on the way are followed, as the path names them; the folder
-    // itself is never a link.
+    // Links on the way are followed, as the path names them, when the
+    // caller or root made them: another user's link could lead the folders
+    // anywhere.  The folder itself is never a link.
     int flags = kFolderFlags | (last ? O_NOFOLLOW : 0);
-    int next = openat(folder.get(), name.c_str(), flags);
+    int next = openat(folder.get(), name.c_str(), flags | O_NOFOLLOW);
+    if (next < 0 && !last && (errno == ELOOP || errno == ENOTDIR)) {
+      int error = errno;
+      struct stat link;
+      if (fstatat(folder.get(), name.c_str(), &link, AT_SYMLINK_NOFOLLOW) == 0 &&
+          S_ISLNK(link.st_mode)) {
+        if (link.st_uid != geteuid() && link.st_uid != 0) return kAccessDenied;
+        next = openat(folder.get(), name.c_str(), flags);
+      } else {
+        errno = error;
+      }
+    }
     if (next < 0 && errno == ENOENT) {
       if (!last && !parents) return kPathNotFound;
       if (!IsOwnedByCallerOrRoot(folder.get())) return kAccessDenied;

@@ -1374,3 +1374,25 @@ TEST_P(OtherUsersFolderTest, NothingIsMadeAndTheUserStillWrites) {
 
 INSTANTIATE_TEST_SUITE_P(Table, OtherUsersFolderTest, testing::ValuesIn(kOtherUsersFolders),
                          harness::DescriptionName<OtherUsersFolder>);
+
+TEST_F(LibraryTest, OtherUsersLinkNeverLeadsAFolderElsewhere) {
+  if (!IsRoot()) GTEST_SKIP() << "needs root, to act in another user's folder";
+  // Root with another user's HOME, in which that user has put a link to a
+  // folder of root's: the folders would be made wherever the link says.
+  fs::permissions(root_, fs::perms(0755));
+  fs::path user = root_ / "user", elsewhere = root_ / "elsewhere";
+  fs::create_directory(user);
+  fs::create_directory(elsewhere);
+  fs::create_directory_symlink(elsewhere, user / ".local");
+  ASSERT_EQ(lchown((user / ".local").c_str(), 65534, 65534), 0);
+  ASSERT_EQ(lchown(user.c_str(), 65534, 65534), 0);
+  int status = InChild([&] {
+    unsetenv("VANTORLIB_HOME");
+    unsetenv("XDG_STATE_HOME");
+    setenv("HOME", user.c_str(), 1);
+    setenv("VANTORLIB_DESTINATION", "file", 1);
+    return static_cast<int>(Write("Backup", 1, 2, "text"));
+  });
+  EXPECT_EQ(status, 5);
+  EXPECT_EQ(Tree(elsewhere), "") << "made where the other user's link leads";
+}
