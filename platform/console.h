@@ -1,6 +1,7 @@
 // Standard output as the console tools use it: shown at once on a console,
 // fully buffered in 4096 bytes when redirected, text mode on Windows, and a
-// failed write that changes nothing (no SIGPIPE, no different exit code).
+// failed write that changes nothing (no SIGPIPE or SIGXFSZ, no different
+// exit code).
 #ifndef VANTOR_PLATFORM_CONSOLE_H_
 #define VANTOR_PLATFORM_CONSOLE_H_
 

@@ -17,6 +17,9 @@ struct RunOptions {
   std::string working_directory;       // empty: the test's own
   std::string output_file;             // standard output to this file instead
   bool output_to_closed_pipe = false;  // POSIX: a pipe that nobody reads
+  // POSIX, when not -1: standard output appends to a file that has reached
+  // the file-size limit (ulimit -f), of this many bytes, under that limit.
+  long output_size_limit = -1;
   // Windows: the program's path, the command line and the working folder
   // are UTF-8, handed over in UTF-16, so that they may hold characters the
   // ANSI code page lacks; otherwise they are ANSI.  POSIX passes bytes.

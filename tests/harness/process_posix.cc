@@ -1,5 +1,6 @@
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -53,9 +54,15 @@ ProcessResult RunCommandLine(const std::string& program, const std::string& comm
   pid_t pid = fork();
   if (pid == 0) {
     int in = options.input_from_pipe ? in_pipe[0] : open(in_path.c_str(), O_RDONLY);
-    int out =
-        out_pipe[1] >= 0 ? out_pipe[1] : open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    int append = options.output_size_limit >= 0 ? O_APPEND : 0;
+    int out = out_pipe[1] >= 0
+                  ? out_pipe[1]
+                  : open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | append, 0600);
     if (out < 0) _exit(125);
+    if (append != 0 && out_pipe[1] < 0) {
+      std::string full(static_cast<size_t>(options.output_size_limit), '.');
+      if (write(out, full.data(), full.size()) != static_cast<ssize_t>(full.size())) _exit(125);
+    }
     int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     dup2(in, 0);
     dup2(out, 1);
@@ -64,6 +71,11 @@ ProcessResult RunCommandLine(const std::string& program, const std::string& comm
       if (fd > 2) close(fd);
     if (!options.working_directory.empty() && chdir(options.working_directory.c_str()) != 0)
       _exit(126);
+    if (options.output_size_limit >= 0) {
+      rlimit limit{static_cast<rlim_t>(options.output_size_limit),
+                   static_cast<rlim_t>(options.output_size_limit)};
+      if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(124);
+    }
     execv(program.c_str(), argv.data());
     _exit(127);
   }

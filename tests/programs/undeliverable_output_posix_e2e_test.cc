@@ -1,5 +1,6 @@
 // Every console tool with standard output that cannot be delivered: a full
-// device, or a pipe whose reader is gone.  The status and the library's
+// device, a pipe whose reader is gone, or a file past the file-size limit
+// (ulimit -f), which a cron job's redirection may meet.  The status and the library's
 // calls stay what they would have been, and nothing goes to standard error
 // (no signal ends the tool, no message replaces the lost one).
 #include <gtest/gtest.h>
@@ -20,7 +21,7 @@ using harness::Created;
 using harness::Loaded;
 using harness::Written;
 
-enum class Output { kFullDevice, kClosedPipe };
+enum class Output { kFullDevice, kClosedPipe, kFileSizeLimit };
 
 struct Case {
   const char* what;
@@ -51,6 +52,12 @@ const Case kCases[] = {
      kSampled},
     {"Sampler to a closed pipe", "Sampler", "", "Backup 3 W Full\n", Output::kClosedPipe, 0, 5, 1,
      kSampled},
+    {"AddOrigin to a file past its size limit", "AddOrigin", "Backup", "", Output::kFileSizeLimit,
+     5, 0, 5, kRegistered},
+    {"PostRecord to a file past its size limit", "PostRecord", "Backup 3 W x", "",
+     Output::kFileSizeLimit, 0, 5, 5, kPosted},
+    {"Sampler to a file past its size limit", "Sampler", "", "Backup 3 W Full\n",
+     Output::kFileSizeLimit, 0, 5, 1, kSampled},
 };
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.what; }
@@ -63,10 +70,14 @@ TEST_P(UndeliverableOutputTest, ChangesNothing) {
   box.SetStatuses(c.create_status, c.write_status);
   harness::RunOptions options;
   options.input = c.input;
-  if (c.output == Output::kFullDevice)
+  if (c.output == Output::kFullDevice) {
     options.output_file = "/dev/full";
-  else
+  } else if (c.output == Output::kFileSizeLimit) {
+    // The limit leaves room for the test library's log of calls.
+    options.output_size_limit = 4096;
+  } else {
     options.output_to_closed_pipe = true;
+  }
   harness::ProcessResult run = box.Run(c.tail, options);
   EXPECT_EQ(run.exit_code, c.exit_code);
   EXPECT_EQ(run.err, "");

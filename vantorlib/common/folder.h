@@ -26,8 +26,9 @@ int32_t OpenTrustedFolder(const std::string& path, FolderOwner owner, int* fd);
 
 // Makes the folder `path` with exactly `mode`, and with `parents` any
 // missing folder above it with mode 0700.  A folder is made only inside
-// one that belongs to the caller or to root; inside another user's, the
-// status is kAccessDenied and nothing is made.  Folders that exist are
+// one that belongs to the caller or to root, and through no link of
+// another user's; otherwise the status is kAccessDenied and nothing is
+// made.  Folders that exist are
 // left exactly as they are.  A status.
 int32_t MakeFolder(const std::string& path, unsigned mode, bool parents);
 

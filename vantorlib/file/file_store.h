@@ -1,8 +1,9 @@
 // The file destination and the files it keeps in the home folder:
 // "sources", the registry of sources, one name a line, and "sources.lock",
 // its writers' lock (registry/source_list.h); "journal.jsonl", the records,
-// one JSON object a line; and "journal.jsonl.1" onwards, the journals
-// rotated away, newest first.
+// one JSON object a line, and "journal.lock", its writers' lock, which
+// only the folder's owner opens; and "journal.jsonl.1" onwards, the
+// journals rotated away, newest first.
 #ifndef VANTOR_VANTORLIB_FILE_FILE_STORE_H_
 #define VANTOR_VANTORLIB_FILE_FILE_STORE_H_
 

@@ -22,14 +22,18 @@ namespace {
 // The home folder is the caller's alone: anything amiss in it is a status.
 constexpr SourceListRules kRules{0600, false, false};
 constexpr char kJournal[] = "journal.jsonl";
+// The journal's writers lock a file of their own rather than the journal:
+// a log shipper that may read the journal could otherwise hold its lock
+// and make every writer wait.  Only the folder's owner opens this one.
+constexpr char kJournalLock[] = "journal.lock";
 
 std::string OldJournal(uint64_t number) {
   return std::string(kJournal) + "." + std::to_string(number);
 }
 
-// Called under the lock of the journal that is still at its name: every
-// old file moves up one, the oldest goes when all `keep` are there, and the
-// journal becomes "journal.jsonl.1".  The next writer begins a new journal.
+// Called under the journal's lock: every old file moves up one, the oldest
+// goes when all `keep` are there, and the journal becomes "journal.jsonl.1".
+// The next writer begins a new journal.
 //
 // A writer killed between two of these steps leaves a gap in the numbers,
 // with older files above it and newer ones below.  Only the files below
@@ -78,11 +82,21 @@ int32_t IsSourceRegistered(const HomeFolder& folder, std::string_view name, bool
 
 int32_t AppendRecord(const HomeFolder& folder, std::string_view line,
                      const RotationSettings& settings) {
+  // In a home folder that its owner may not write, where the lock cannot
+  // be made, the journal's own lock serves, as it did before there was one.
+  LockedFile lock(folder.fd(), kJournalLock, LockedFile::Access::kAppend, 0600);
+  bool locked = lock.status() == kOk;
+  if (!locked && lock.status() != kAccessDenied) return lock.status();
+  if (locked) {
+    if (int32_t status = lock.KeepMode(0600); status != kOk) return status;
+  }
   for (;;) {
-    LockedFile journal(folder.fd(), kJournal, LockedFile::Access::kAppend);
+    LockedFile journal(folder.fd(), kJournal,
+                       locked ? LockedFile::Access::kAppendUnlocked : LockedFile::Access::kAppend);
     if (journal.status() != kOk) return journal.status();
-    // Another writer may have rotated the file while this one waited for
-    // the lock: a file renamed away is never written, the new one is.
+    // A writer that takes the journal's own lock instead, as earlier
+    // versions did, may have rotated it meanwhile: a file renamed away is
+    // never written, the new one is.
     bool current = false;
     if (int32_t status = journal.IsAt(folder.fd(), kJournal, &current); status != kOk)
       return status;
@@ -96,7 +110,8 @@ int32_t AppendRecord(const HomeFolder& folder, std::string_view line,
       continue;
     }
     if (int32_t status = journal.Append(line); status != kOk) return status;
-    return journal.Close();
+    if (int32_t status = journal.Close(); status != kOk) return status;
+    return lock.Close();
   }
 }
 

@@ -892,12 +892,57 @@ TEST_P(KilledRotationTest, NoOldFileIsLostAndTheNextRotationMendsTheGap) {
 INSTANTIATE_TEST_SUITE_P(Table, KilledRotationTest, testing::ValuesIn(kRotationSteps),
                          harness::DescriptionName<RotationStep>);
 
+// A registration killed at one step of making the machine-wide registry's
+// folder, by root with a umask that takes the bits others read with.
+const RotationStep kRegistryFolderSteps[] = {
+    {"before the folder is made", "mkdirat", 1},
+    {"before the folder gets its mode", "fchmod", 1},
+    {"before the folder is renamed into place", "renameat2", 1},
+};
+
+class KilledRegistryFolderTest : public LibraryTest,
+                                 public testing::WithParamInterface<RotationStep> {};
+
+TEST_P(KilledRegistryFolderTest, NextRegistrationLeavesItReadableByAll) {
+  const RotationStep& c = GetParam();
+  if (geteuid() != 0) GTEST_SKIP() << "needs root, to own the registry and become another user";
+  if (system("command -v strace >/dev/null") != 0)
+    GTEST_SKIP() << "strace is not installed (Debian package strace)";
+  setenv("VANTORLIB_DESTINATION", ("journal:" + (root_ / "no-socket").string()).c_str(), 1);
+  fs::permissions(root_, fs::perms(0755));
+  std::string inject =
+      std::string("inject=") + c.call + ":error=EIO:signal=SIGKILL:when=" + std::to_string(c.nth);
+  mode_t old_umask = umask(077);
+  pid_t child = fork();
+  if (child == 0) {
+    int none = open("/dev/null", O_RDWR);
+    dup2(none, 1), dup2(none, 2);
+    execlp("strace", "strace", "-f", "-qq", "-o", "/dev/null", "-e", inject.c_str(),
+           ADD_ORIGIN_FILE, "Backup", nullptr);
+    _exit(127);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  // A step that this build does not take leaves a registration that ran.
+  if (!WIFSIGNALED(status) && !(WIFEXITED(status) && WEXITSTATUS(status) == 0))
+    GTEST_SKIP() << "strace cannot trace and kill a registration here (status " << status << ")";
+  EXPECT_EQ(Create("Backup"), 0);
+  umask(old_umask);
+  EXPECT_EQ(fs::status(home_).permissions() & fs::perms::all, fs::perms(0755));
+  EXPECT_EQ(fs::status(home_ / "sources").permissions() & fs::perms::all, fs::perms(0644));
+  EXPECT_EQ(AsOrdinaryUser([] { return Create("Backup"); }), 0) << "the listed name is not seen";
+  unsetenv("VANTORLIB_DESTINATION");
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, KilledRegistryFolderTest, testing::ValuesIn(kRegistryFolderSteps),
+                         harness::DescriptionName<RotationStep>);
+
 TEST_F(LibraryTest, WriterThatWaitedOutARotationWritesTheNewJournal) {
   setenv("VANTORLIB_JOURNAL_MAX_BYTES", "1", 1);
   ASSERT_EQ(Write("Backup", 1, 2, "first"), 0);
   // Hold the journal's lock, as a writer does, while another writer waits
-  // for it; then rotate it away under the lock and let go.
-  int fd = open((home_ / "journal.jsonl").c_str(), O_RDWR | O_APPEND | O_CLOEXEC);
+  // for it; then rotate the journal away under the lock and let go.
+  int fd = open((home_ / "journal.lock").c_str(), O_RDWR | O_CLOEXEC);
   ASSERT_GE(fd, 0);
   ASSERT_EQ(flock(fd, LOCK_EX), 0);
   pid_t child = fork();
@@ -1182,6 +1227,40 @@ TEST_F(LibraryTest, WaitForTheWritersLockIsBoundedWhateverSignalsArrive) {
   EXPECT_EQ(ReadLines(home_ / "sources"), std::vector<std::string>{"Backup"});
 }
 
+TEST_F(LibraryTest, ReaderOfTheJournalMakesNoWriterWait) {
+  if (!IsRoot()) GTEST_SKIP() << "needs root, to become another user";
+  setenv("VANTORLIB_DESTINATION", "file", 1);
+  ASSERT_EQ(Write("Backup", 1, 2, "first"), 0);
+  // The owner lets another user read the journal, as a log shipper does.
+  fs::permissions(root_, fs::perms(0755));
+  fs::permissions(home_, fs::perms(0755));
+  fs::permissions(home_ / "journal.jsonl", fs::perms(0644));
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  pid_t holder = fork();
+  if (holder == 0) {
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0) _exit(99);
+    int journal = open((home_ / "journal.jsonl").c_str(), O_RDONLY | O_CLOEXEC);
+    char held = journal >= 0 && flock(journal, LOCK_EX) == 0 ? 'y' : 'n';
+    if (write(ready[1], &held, 1) != 1) _exit(98);
+    for (;;) pause();
+  }
+  close(ready[1]);
+  char held = 0;
+  ASSERT_EQ(read(ready[0], &held, 1), 1);
+  close(ready[0]);
+  EXPECT_EQ(held, 'y') << "the other user could not lock the journal it reads";
+  int status = WithinSeconds(5, [] { return Write("Backup", 1, 2, "second") == 0 ? 0 : 1; });
+  kill(holder, SIGKILL);
+  waitpid(holder, nullptr, 0);
+  EXPECT_EQ(status, 0) << (status == kHung ? "the writer waited for the reader's lock" : "");
+  std::vector<std::string> lines = Journal();
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(ParseRecord(lines[1]).value_or(Fields{})["message"], "second");
+  unsetenv("VANTORLIB_DESTINATION");
+}
+
 TEST_F(LibraryTest, RelativeHomeNeverPlacesTheMachineWideRegistry) {
   // Started in a folder anyone may write, with a relative VANTORLIB_HOME:
   // the registry is the machine-wide one, never a folder below this one.
@@ -1295,3 +1374,25 @@ TEST_P(OtherUsersFolderTest, NothingIsMadeAndTheUserStillWrites) {
 
 INSTANTIATE_TEST_SUITE_P(Table, OtherUsersFolderTest, testing::ValuesIn(kOtherUsersFolders),
                          harness::DescriptionName<OtherUsersFolder>);
+
+TEST_F(LibraryTest, OtherUsersLinkNeverLeadsAFolderElsewhere) {
+  if (!IsRoot()) GTEST_SKIP() << "needs root, to act in another user's folder";
+  // Root with another user's HOME, in which that user has put a link to a
+  // folder of root's: the folders would be made wherever the link says.
+  fs::permissions(root_, fs::perms(0755));
+  fs::path user = root_ / "user", elsewhere = root_ / "elsewhere";
+  fs::create_directory(user);
+  fs::create_directory(elsewhere);
+  fs::create_directory_symlink(elsewhere, user / ".local");
+  ASSERT_EQ(lchown((user / ".local").c_str(), 65534, 65534), 0);
+  ASSERT_EQ(lchown(user.c_str(), 65534, 65534), 0);
+  int status = InChild([&] {
+    unsetenv("VANTORLIB_HOME");
+    unsetenv("XDG_STATE_HOME");
+    setenv("HOME", user.c_str(), 1);
+    setenv("VANTORLIB_DESTINATION", "file", 1);
+    return static_cast<int>(Write("Backup", 1, 2, "text"));
+  });
+  EXPECT_EQ(status, 5);
+  EXPECT_EQ(Tree(elsewhere), "") << "made where the other user's link leads";
+}
