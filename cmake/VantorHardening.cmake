@@ -37,8 +37,9 @@ endif()
 
 include(CheckCXXCompilerFlag)
 
+# The fuzz targets bring their sanitizers with flags of their own.
 set(vantor_sanitized OFF)
-if(CMAKE_CXX_FLAGS MATCHES "-fsanitize=" OR VANTOR_FUZZ)
+if(VANTOR_SANITIZED OR VANTOR_FUZZ)
   set(vantor_sanitized ON)
 endif()
 set(vantor_fortified

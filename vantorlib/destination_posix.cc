@@ -23,30 +23,28 @@ bool IsSocket(const char* path) {
   return stat(path, &st) == 0 && S_ISSOCK(st.st_mode);
 }
 
-// The machine's log: whether the source is in the machine-wide registry
-// goes with the record.
+// What journald's and syslog's records both carry: the process, and
+// whether the source is in the machine-wide registry.  A status.
+int32_t StampMachineRecord(const Settings& settings, Record* record) {
+  record->pid = getpid();
+  return IsMachineSourceRegistered(MachineRegistryPath(settings), record->source,
+                                   &record->registered);
+}
+
 int32_t WriteJournaldRecord(const Settings& settings, const std::string& socket, Record record) {
-  if (int32_t status = IsMachineSourceRegistered(MachineRegistryPath(settings), record.source,
-                                                 &record.registered);
-      status != kOk)
-    return status;
+  if (int32_t status = StampMachineRecord(settings, &record); status != kOk) return status;
   // journald stamps the time and the host itself.
-  record.pid = getpid();
   return SendToJournald(socket, EncodeJournaldRecord(record));
 }
 
 int32_t WriteSyslogRecord(const Settings& settings, const std::string& socket, Record record) {
   if (settings.syslog_format == SyslogFormat::kUnknown) return kBadEnvironment;
-  if (int32_t status = IsMachineSourceRegistered(MachineRegistryPath(settings), record.source,
-                                                 &record.registered);
-      status != kOk)
-    return status;
+  if (int32_t status = StampMachineRecord(settings, &record); status != kOk) return status;
   // The local form has no host: the daemon puts in its own.
   bool local = settings.syslog_format == SyslogFormat::kLocal;
   std::string time = local ? LocalSyslogTime() : CurrentTime(), host = local ? "" : HostName();
   record.time = time;
   record.host = host;
-  record.pid = getpid();
   return SendDatagram(socket, EncodeSyslogRecord(record, settings.syslog_format));
 }
 

@@ -62,7 +62,7 @@ struct Tool {
 };
 
 TEST(LowMemoryTest, EachToolEndsWithAStatusNeverASignal) {
-  fs::path folder = fs::temp_directory_path() / ("vantor-low-memory-" + std::to_string(getpid()));
+  fs::path folder = harness::MakeTemporaryFolder();
   fs::create_directories(folder / "home");
   setenv("VANTORLIB_HOME", (folder / "home").c_str(), 1);
   const Tool tools[] = {

@@ -7,6 +7,8 @@
 #ifndef VANTOR_VANTORLIB_COMMON_LOCKED_FILE_H_
 #define VANTOR_VANTORLIB_COMMON_LOCKED_FILE_H_
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -67,6 +69,8 @@ class LockedFile {
  private:
   int fd_ = -1;
   int32_t status_;
+  dev_t device_ = 0;  // of the open file, once status_ is kOk
+  ino_t inode_ = 0;
 };
 
 // The whole content of the open file `fd`, from its start whatever its

@@ -95,6 +95,9 @@ LockedFile::LockedFile(int folder, const char* name, Access access, unsigned cre
     status_ = kAccessDenied;
     return;
   }
+  // Which file is open never changes, unlike its size: kept, not asked again.
+  device_ = info.st_dev;
+  inode_ = info.st_ino;
   if (access == Access::kRead || access == Access::kAppendUnlocked) {
     status_ = kOk;
   } else if (access == Access::kLock) {
@@ -156,11 +159,10 @@ int32_t LockedFile::Size(uint64_t* size) const {
 
 int32_t LockedFile::IsAt(int folder, const char* name, bool* same) const {
   *same = false;
-  struct stat open_file, named;
-  if (fstat(fd_, &open_file) != 0) return StatusFromErrno(errno);
+  struct stat named;
   if (fstatat(folder, name, &named, AT_SYMLINK_NOFOLLOW) != 0)
     return errno == ENOENT ? kOk : StatusFromErrno(errno);
-  *same = open_file.st_dev == named.st_dev && open_file.st_ino == named.st_ino;
+  *same = named.st_dev == device_ && named.st_ino == inode_;
   return kOk;
 }
 

@@ -10,8 +10,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
+
+#include "tests/harness/process.h"
 
 namespace {
 
@@ -32,12 +33,7 @@ class LockedFileTest : public testing::Test {
     std::error_code ignored;
     fs::remove_all(folder_, ignored);
   }
-  std::string Content(const char* name) const {
-    std::ifstream in(folder_ / name, std::ios::binary);
-    std::stringstream all;
-    all << in.rdbuf();
-    return all.str();
-  }
+  std::string Content(const char* name) const { return harness::ReadWholeFile(folder_ / name); }
 
   fs::path folder_;
   int fd_ = -1;

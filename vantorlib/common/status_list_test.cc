@@ -2,17 +2,15 @@
 // listed for callers in the contract's header.
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <regex>
 #include <set>
 #include <string>
 
+#include "tests/harness/process.h"
+
 namespace {
 
-std::string Content(const char* path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using harness::ReadWholeFile;
 
 std::set<std::string> Matches(const std::string& text, const std::regex& pattern) {
   std::set<std::string> found;
@@ -22,7 +20,7 @@ std::set<std::string> Matches(const std::string& text, const std::regex& pattern
 }
 
 TEST(StatusListTest, ContractListsEveryStatusTheLibraryDefines) {
-  std::string defined = Content(STATUS_HEADER), listed = Content(CONTRACT_HEADER);
+  std::string defined = ReadWholeFile(STATUS_HEADER), listed = ReadWholeFile(CONTRACT_HEADER);
   ASSERT_FALSE(defined.empty() || listed.empty());
   std::set<std::string> codes = Matches(defined, std::regex(R"(constexpr int32_t k\w+ = (\d+);)"));
   std::set<std::string> documented = Matches(listed, std::regex(R"(\n \*   (\d+) +\S)"));

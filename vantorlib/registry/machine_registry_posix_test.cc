@@ -12,6 +12,7 @@
 #include <functional>
 #include <string>
 
+#include "tests/harness/process.h"
 #include "vantorlib/common/status.h"
 
 namespace {
@@ -48,10 +49,7 @@ class MachineRegistryTest : public testing::Test {
     EXPECT_EQ(IsMachineSourceRegistered(folder_, name, &registered), kOk);
     return registered;
   }
-  std::string Sources() {
-    std::ifstream in(folder_ + "/sources");
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
+  std::string Sources() { return harness::ReadWholeFile(folder_ + "/sources"); }
 
   fs::path root_;
   std::string folder_;
@@ -149,9 +147,7 @@ TEST_F(MachineRegistryTest, UntrustedRegistryListsNothingAndTakesNoName) {
     // Nothing was added anywhere.
     for (const auto& entry : fs::recursive_directory_iterator(root_)) {
       if (!entry.is_regular_file() || entry.path().filename() == "sources.lock") continue;
-      std::ifstream in(entry.path());
-      EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "Backup\n")
-          << c.what << ": " << entry.path();
+      EXPECT_EQ(harness::ReadWholeFile(entry.path()), "Backup\n") << c.what << ": " << entry.path();
     }
   }
 }

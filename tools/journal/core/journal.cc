@@ -7,15 +7,32 @@ namespace journal {
 
 namespace {
 
-constexpr size_t kMinSourceLength = 5;
-constexpr size_t kMinDescLength = 11;
+// What a typed text must be before it goes to the library, and the
+// warnings that say why it is not.
+struct TextRule {
+  size_t min_length;  // in characters
+  std::u16string_view too_short, has_nul;
+};
+constexpr TextRule kSourceRule{5, kSourceTooShort, kSourceHasNul};
+constexpr TextRule kDescRule{11, kDescTooShort, kDescHasNul};
 
 std::u16string Decimal(int32_t value) {
   std::string digits = std::to_string(value);
   return std::u16string(digits.begin(), digits.end());
 }
 
-bool HasNul(std::u16string_view text) { return text.find(u'\0') != std::u16string_view::npos; }
+// Whether `text` passes `rule`; when it does not, the view warns why.
+bool Passes(JournalView& view, std::u16string_view text, const TextRule& rule) {
+  if (CharacterCount(text) < rule.min_length) {
+    view.ShowWarning(rule.too_short);
+    return false;
+  }
+  if (text.find(u'\0') != std::u16string_view::npos) {
+    view.ShowWarning(rule.has_nul);
+    return false;
+  }
+  return true;
+}
 
 }  // namespace
 
@@ -41,14 +58,7 @@ std::u16string LogEventStatusText(int32_t status) {
 }
 
 void Journal::CreateSource(std::u16string_view source_name) {
-  if (CharacterCount(source_name) < kMinSourceLength) {
-    view_.ShowWarning(kSourceTooShort);
-    return;
-  }
-  if (HasNul(source_name)) {
-    view_.ShowWarning(kSourceHasNul);
-    return;
-  }
+  if (!Passes(view_, source_name, kSourceRule)) return;
   std::optional<int32_t> status = library_.CreateNewEventSource(source_name);
   if (!status) {
     view_.EndWithRunTimeError(*library_.failure());
@@ -62,23 +72,9 @@ void Journal::CreateSource(std::u16string_view source_name) {
 
 void Journal::LogEvent(std::u16string_view source_name, std::u16string_view description,
                        int event_id_position, int event_level_position) {
-  if (CharacterCount(source_name) < kMinSourceLength) {
-    view_.ShowWarning(kSourceTooShort);
-    return;
-  }
-  if (HasNul(source_name)) {
-    view_.ShowWarning(kSourceHasNul);
-    return;
-  }
+  if (!Passes(view_, source_name, kSourceRule)) return;
   source_buffer_.StoreWithNul(source_name);
-  if (CharacterCount(description) < kMinDescLength) {
-    view_.ShowWarning(kDescTooShort);
-    return;
-  }
-  if (HasNul(description)) {
-    view_.ShowWarning(kDescHasNul);
-    return;
-  }
+  if (!Passes(view_, description, kDescRule)) return;
   desc_buffer_.StoreWithNul(description);
   int32_t number = MessageNumberForSelection(event_id_position);
   int32_t type = EventTypeForSelection(event_level_position);

@@ -9,13 +9,16 @@
 
 namespace {
 
+// A byte as the one line shows it: a control character as '?'.
+char Shown(char c) {
+  const unsigned char u = static_cast<unsigned char>(c);
+  return (u < 0x20 || u == 0x7f) ? '?' : c;
+}
+
 // A value from the environment, shown on one line whatever it holds.
 std::string Printable(const char* value) {
   std::string shown;
-  for (const char* p = value; *p; ++p) {
-    const unsigned char c = static_cast<unsigned char>(*p);
-    shown += (c < 0x20 || c == 0x7f) ? '?' : *p;
-  }
+  for (const char* p = value; *p; ++p) shown += Shown(*p);
   return shown;
 }
 
@@ -80,14 +83,13 @@ std::string QtFailureMessage(const std::vector<std::string>& reasons) {
     // Runs of blanks and line breaks become one blank.
     bool blank = true;
     for (char c : reason) {
-      const unsigned char u = static_cast<unsigned char>(c);
       if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
         blank = true;
         continue;
       }
       if (blank) line += ' ';
       blank = false;
-      line += (u < 0x20 || u == 0x7f) ? '?' : c;
+      line += Shown(c);
     }
   }
   return line + "\n";
