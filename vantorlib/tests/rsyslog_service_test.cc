@@ -1,6 +1,6 @@
 // The library writing to syslog through an rsyslogd of the test's own (its
-// configuration, its socket, its file), and the forwarding that a site with
-// many machines uses: a local rsyslogd sending over TCP to a central one.
+// configuration, its socket, its file), and a record's way from a local
+// rsyslogd to a central one over plain TCP.
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -209,9 +209,11 @@ TEST_F(RsyslogTest, ManyProcessesAtOnceLoseAndDoubleNothing) {
   EXPECT_EQ(seen.size(), size_t{kProcesses * kRecords});
 }
 
-// The README's recipe for a site: each machine's rsyslogd forwards over TCP,
-// in RFC 5424 with octet counting so that line breaks survive, to a central
-// rsyslogd that keeps the records.
+// Plain TCP forwarding with an inline configuration: a local rsyslogd's
+// omfwd, in RFC 5424 with octet counting so that line breaks survive, to a
+// central rsyslogd's imtcp that keeps the records.  What rsyslog makes of
+// the library's record on the way, not the shipped files: those, RELP over
+// TLS, are what scripts/fleet and the fleet test run.
 TEST(RsyslogForwardingTest, RecordArrivesWholeAtTheCentralCollector) {
   ASSERT_TRUE(log_service::LibraryLoaded());
   int port = log_service::FreeTcpPort();
