@@ -74,21 +74,39 @@ function(vantor_add_test name)
                        PROPERTIES TIMEOUT 120 ${props})
 endfunction()
 
-# vantor_add_code_page_932_test(NAME TARGET FIXTURES fixture... [KEEP_WINE_TRACE]
-#                               [PROPERTIES ...])
-# The target's DoubleByte cases, run on their own (the target's other test
-# leaves them out) with the whole run in code page 932, which Wine takes
-# from the locale: the runner and every program it starts alike.  A run
-# that skips them or finds none fails.
-function(vantor_add_code_page_932_test name target)
-  cmake_parse_arguments(arg "KEEP_WINE_TRACE" "" "FIXTURES;PROPERTIES" ${ARGN})
-  set(environment LC_ALL=ja_JP.UTF-8)
+# vantor_add_code_page_test(NAME TARGET LOCALE locale CASES filter
+#                           FIXTURES fixture... [KEEP_WINE_TRACE] [PROPERTIES ...])
+# The target's CASES (a gtest filter), run on their own with the whole run
+# in the code page of LOCALE, which Wine takes from the locale: the runner
+# and every program it starts alike.  A run that skips them or finds none
+# fails.
+function(vantor_add_code_page_test name target)
+  cmake_parse_arguments(arg "KEEP_WINE_TRACE" "LOCALE;CASES" "FIXTURES;PROPERTIES" ${ARGN})
+  set(environment LC_ALL=${arg_LOCALE})
   if(arg_KEEP_WINE_TRACE)
     list(APPEND environment ${VANTOR_KEEP_WINE_TRACE})
   endif()
-  add_test(NAME ${name} COMMAND ${target} --gtest_filter=*DoubleByte*)
+  add_test(NAME ${name} COMMAND ${target} --gtest_filter=${arg_CASES})
   set_tests_properties(${name} PROPERTIES
     ENVIRONMENT "${environment}" FIXTURES_REQUIRED "${arg_FIXTURES}"
-    FAIL_REGULAR_EXPRESSION "SKIPPED|No tests" ${arg_PROPERTIES})
+    FAIL_REGULAR_EXPRESSION "SKIPPED|No tests|\\] 0 tests from" ${arg_PROPERTIES})
+endfunction()
+
+# vantor_add_code_page_932_test(NAME TARGET FIXTURES fixture... [KEEP_WINE_TRACE]
+#                               [PROPERTIES ...])
+# The target's DoubleByte cases, run on their own (the target's other test
+# leaves them out) in code page 932.
+function(vantor_add_code_page_932_test name target)
+  vantor_add_code_page_test(${name} ${target} LOCALE ja_JP.UTF-8 CASES *DoubleByte* ${ARGN})
+endfunction()
+
+# vantor_add_code_page_1252_test(NAME TARGET CASES filter FIXTURES fixture...
+#                                [KEEP_WINE_TRACE])
+# The target's cases written for code page 1252, Wine's for an English or C
+# locale, run once more in it.  In the target's own test they run in the
+# code page of the machine's locale and skip where that is another; here
+# they cannot.
+function(vantor_add_code_page_1252_test name target)
+  vantor_add_code_page_test(${name} ${target} LOCALE en_US.UTF-8 ${ARGN})
 endfunction()
 

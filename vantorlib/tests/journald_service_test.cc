@@ -23,6 +23,7 @@ class JournaldTest : public testing::Test {
   void SetUp() override {
     ASSERT_TRUE(log_service::LibraryLoaded());
     if (!journald_.unavailable().empty()) GTEST_SKIP() << journald_.unavailable();
+    ASSERT_TRUE(journald_.failed().empty()) << journald_.failed();
     setenv("VANTORLIB_DESTINATION", ("journal:" + journald_.socket()).c_str(), 1);
     // The registry of the test's own, in place of the machine's.
     setenv("VANTORLIB_HOME", registry_.path().c_str(), 1);
@@ -155,6 +156,17 @@ TEST_F(JournaldTest, ManyProcessesAtOnceLoseAndDoubleNothing) {
     seen.emplace(r["VANTOR_SOURCE"], r["MESSAGE"]);
   }
   EXPECT_EQ(seen.size(), size_t{kProcesses * kRecords});
+}
+
+// A journald that is there but ignores a line of the test's configuration
+// fails the tests that need it, in its own words, rather than skipping them
+// or letting them run with a setting missing.
+TEST(JournaldStartTest, ConfigurationItIgnoresIsAFailureInItsOwnWords) {
+  log_service::Journald journald("NoSuchSetting=1\n");
+  if (!journald.unavailable().empty()) GTEST_SKIP() << journald.unavailable();
+  EXPECT_NE(journald.failed().find("refused its configuration"), std::string::npos)
+      << journald.failed();
+  EXPECT_NE(journald.failed().find("NoSuchSetting"), std::string::npos) << journald.failed();
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // The library writing to syslog through an rsyslogd of the test's own (its
-// configuration, its socket, its file), and the forwarding that a site with
-// many machines uses: a local rsyslogd sending over TCP to a central one.
+// configuration, its socket, its file), and a record's way from a local
+// rsyslogd to a central one over plain TCP.
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -73,6 +73,7 @@ class RsyslogTest : public testing::Test {
   void SetUp() override {
     ASSERT_TRUE(log_service::LibraryLoaded());
     if (!local_.unavailable().empty()) GTEST_SKIP() << local_.unavailable();
+    ASSERT_TRUE(local_.failed().empty()) << local_.failed();
     setenv("VANTORLIB_DESTINATION", ("syslog:" + local_.folder() + "/log").c_str(), 1);
     setenv("VANTORLIB_HOME", registry_.path().c_str(), 1);
     setenv("VANTORLIB_SYSLOG_FORMAT", "rfc5424", 1);
@@ -150,6 +151,7 @@ TEST(StockRsyslogTest, FilesTheRecordUnderTheSourceWithPidSeverityAndText) {
   ASSERT_TRUE(log_service::LibraryLoaded());
   log_service::Rsyslogd stock(kStock, {"log"});
   if (!stock.unavailable().empty()) GTEST_SKIP() << stock.unavailable();
+  ASSERT_TRUE(stock.failed().empty()) << stock.failed();
   log_service::TemporaryFolder registry;
   setenv("VANTORLIB_DESTINATION", ("syslog:" + stock.folder() + "/log").c_str(), 1);
   setenv("VANTORLIB_HOME", registry.path().c_str(), 1);
@@ -180,6 +182,19 @@ TEST(StockRsyslogTest, FilesTheRecordUnderTheSourceWithPidSeverityAndText) {
   }
 }
 
+// An rsyslogd that is there but refuses a directive of the test's
+// configuration fails the tests that need it, in its own words, rather than
+// skipping them or running without it.
+TEST(RsyslogStartTest, ConfigurationItRefusesIsAFailureInItsOwnWords) {
+  log_service::Rsyslogd refused(
+      kLocal + R"(*.* action(type="omfile" file="@DIR@/other" noSuchParameter="x"))" + "\n",
+      {"log"});
+  if (!refused.unavailable().empty()) GTEST_SKIP() << refused.unavailable();
+  EXPECT_NE(refused.failed().find("refused the test's configuration"), std::string::npos)
+      << refused.failed();
+  EXPECT_NE(refused.failed().find("noSuchParameter"), std::string::npos) << refused.failed();
+}
+
 TEST_F(RsyslogTest, ManyProcessesAtOnceLoseAndDoubleNothing) {
   constexpr int kProcesses = 16, kRecords = 500;
   for (int status : loaded_library::WritersAtOnce(kProcesses, kRecords)) EXPECT_EQ(status, 0);
@@ -194,9 +209,11 @@ TEST_F(RsyslogTest, ManyProcessesAtOnceLoseAndDoubleNothing) {
   EXPECT_EQ(seen.size(), size_t{kProcesses * kRecords});
 }
 
-// The README's recipe for a site: each machine's rsyslogd forwards over TCP,
-// in RFC 5424 with octet counting so that line breaks survive, to a central
-// rsyslogd that keeps the records.
+// Plain TCP forwarding with an inline configuration: a local rsyslogd's
+// omfwd, in RFC 5424 with octet counting so that line breaks survive, to a
+// central rsyslogd's imtcp that keeps the records.  What rsyslog makes of
+// the library's record on the way, not the shipped files: those, RELP over
+// TLS, are what scripts/fleet and the fleet test run.
 TEST(RsyslogForwardingTest, RecordArrivesWholeAtTheCentralCollector) {
   ASSERT_TRUE(log_service::LibraryLoaded());
   int port = log_service::FreeTcpPort();
@@ -208,6 +225,7 @@ input(type="imtcp" address="127.0.0.1" port=")" +
 )";
   log_service::Rsyslogd central(central_conf, {}, port);
   if (!central.unavailable().empty()) GTEST_SKIP() << central.unavailable();
+  ASSERT_TRUE(central.failed().empty()) << central.failed();
   std::string local_conf = std::string(kGlobal) + R"(
 module(load="imuxsock" SysSock.Use="off")
 input(type="imuxsock" Socket="@DIR@/log" UseSpecialParser="off" RateLimit.Interval="0")
@@ -219,6 +237,7 @@ input(type="imuxsock" Socket="@DIR@/log" UseSpecialParser="off" RateLimit.Interv
 )";
   log_service::Rsyslogd local(local_conf, {"log"});
   if (!local.unavailable().empty()) GTEST_SKIP() << local.unavailable();
+  ASSERT_TRUE(local.failed().empty()) << local.failed();
   log_service::TemporaryFolder registry;
   setenv("VANTORLIB_DESTINATION", ("syslog:" + local.folder() + "/log").c_str(), 1);
   setenv("VANTORLIB_HOME", registry.path().c_str(), 1);

@@ -10,9 +10,11 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -45,6 +47,11 @@ bool TcpListens(int port) {
 
 std::string Quoted(const std::string& text) { return "'" + text + "'"; }
 
+std::string Ending(int status) {
+  if (WIFSIGNALED(status)) return "killed by signal " + std::to_string(WTERMSIG(status));
+  return "exited with status " + std::to_string(WEXITSTATUS(status));
+}
+
 }  // namespace
 
 TemporaryFolder::TemporaryFolder() {
@@ -68,6 +75,7 @@ bool Started::Start(const std::vector<std::string>& argv, const std::string& log
     if (out >= 0) dup2(out, 1), dup2(out, 2);
     if (none >= 0) dup2(none, 0);
     execv(args[0], args.data());
+    dprintf(2, "cannot run %s: %s\n", args[0], strerror(errno));
     _exit(127);
   }
   return pid_ > 0;
@@ -78,6 +86,7 @@ bool Started::Running() {
   int status;
   if (waitpid(pid_, &status, WNOHANG) == pid_) {
     pid_ = -1;
+    ending_ = Ending(status);
     return false;
   }
   return true;
@@ -107,7 +116,7 @@ std::optional<Entry> ParseJournalctlJson(std::string_view line) {
   return entry;
 }
 
-Journald::Journald() {
+Journald::Journald(const std::string& more_configuration) {
   static std::atomic<int> counter{0};
   namespace_ = "vantortest-" + std::to_string(getpid()) + "-" + std::to_string(counter++);
   const char* daemon = "/lib/systemd/systemd-journald";
@@ -131,7 +140,8 @@ Journald::Journald() {
   {
     std::ofstream conf("/etc/systemd/journald@" + namespace_ + ".conf");
     conf << "[Journal]\nStorage=volatile\nRateLimitIntervalSec=0\nRateLimitBurst=0\n"
-            "ForwardToSyslog=no\nForwardToKMsg=no\nForwardToConsole=no\nForwardToWall=no\n";
+            "ForwardToSyslog=no\nForwardToKMsg=no\nForwardToConsole=no\nForwardToWall=no\n"
+         << more_configuration;
     if (!conf) {
       unavailable_ = "cannot write the namespace's configuration in /etc/systemd";
       return;
@@ -139,17 +149,26 @@ Journald::Journald() {
   }
   std::string log = folder_.path() + "/journald.log";
   if (!daemon_.Start({daemon, namespace_}, log)) {
-    unavailable_ = "cannot start systemd-journald";
+    failed_ = std::string("cannot start systemd-journald: ") + strerror(errno);
     return;
   }
   for (int i = 0; i < 200 && !IsSocket(socket()); ++i) {
     if (!daemon_.Running()) break;
     std::this_thread::sleep_for(50ms);
   }
-  if (!IsSocket(socket()) || !daemon_.Running()) {
+  if (!daemon_.Running()) {
+    failed_ = "systemd-journald " + namespace_ + " " + daemon_.ending() +
+              " before it listened: " + record_reader::FileBytes(log);
+  } else if (!IsSocket(socket())) {
     daemon_.Stop();
-    unavailable_ =
-        "systemd-journald " + namespace_ + " did not start: " + record_reader::FileBytes(log);
+    failed_ = "systemd-journald " + namespace_ +
+              " made no socket in 10 s: " + record_reader::FileBytes(log);
+  } else if (std::string said = record_reader::FileBytes(log);
+             said.find("journald@" + namespace_ + ".conf") != std::string::npos) {
+    // It goes on past a line of its configuration that it ignores, and
+    // says so only here: the test would run with a setting missing.
+    daemon_.Stop();
+    failed_ = "systemd-journald " + namespace_ + " refused its configuration: " + said;
   }
 }
 
@@ -217,9 +236,26 @@ Rsyslogd::Rsyslogd(const std::string& configuration, const std::vector<std::stri
   for (size_t at; (at = text.find("@DIR@")) != std::string::npos;) text.replace(at, 5, folder());
   std::string conf = folder() + "/rsyslog.conf";
   std::ofstream(conf) << text;
+  // The daemon runs on without a directive it refuses; its check of the
+  // configuration fails on one.
+  std::string check_log = folder() + "/rsyslogd-check.log";
+  {
+    Started check;
+    if (!check.Start({daemon, "-N1", "-f", conf}, check_log)) {
+      failed_ = std::string("cannot start rsyslogd -N1: ") + strerror(errno);
+      return;
+    }
+    for (int i = 0; i < 600 && check.Running(); ++i) std::this_thread::sleep_for(50ms);
+    if (check.ending() != "exited with status 0") {
+      std::string ending = check.ending().empty() ? "did not end in 30 s" : check.ending();
+      failed_ = "rsyslogd -N1 refused the test's configuration (" + ending +
+                "): " + record_reader::FileBytes(check_log);
+      return;
+    }
+  }
   std::string log = folder() + "/rsyslogd.log";
   if (!daemon_.Start({daemon, "-n", "-f", conf, "-i", folder() + "/rsyslogd.pid"}, log)) {
-    unavailable_ = "cannot start rsyslogd";
+    failed_ = std::string("cannot start rsyslogd: ") + strerror(errno);
     return;
   }
   auto ready = [&] {
@@ -231,9 +267,12 @@ Rsyslogd::Rsyslogd(const std::string& configuration, const std::vector<std::stri
     if (!daemon_.Running()) break;
     std::this_thread::sleep_for(50ms);
   }
-  if (!ready() || !daemon_.Running()) {
+  if (!daemon_.Running()) {
+    failed_ =
+        "rsyslogd " + daemon_.ending() + " before it was ready: " + record_reader::FileBytes(log);
+  } else if (!ready()) {
     daemon_.Stop();
-    unavailable_ = "rsyslogd did not start: " + record_reader::FileBytes(log);
+    failed_ = "rsyslogd made not every socket and port in 10 s: " + record_reader::FileBytes(log);
   }
 }
 

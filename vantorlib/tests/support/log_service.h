@@ -3,6 +3,8 @@
 // own, read back with journalctl) and rsyslogd instances of the test's own
 // (their own configuration, sockets and files).  Each service is started by
 // the test and stopped by its process id; none touches the machine's own.
+// A service that this machine cannot run skips the test; one that is there
+// but refuses the test's configuration, or dies, fails it in its own words.
 #ifndef VANTOR_VANTORLIB_TESTS_SUPPORT_LOG_SERVICE_H_
 #define VANTOR_VANTORLIB_TESTS_SUPPORT_LOG_SERVICE_H_
 
@@ -50,9 +52,13 @@ class Started {
   bool Running();
   void Stop();
   pid_t pid() const { return pid_; }
+  // How it ended, once Running() has seen it end: "exited with status N"
+  // or "killed by signal N".
+  const std::string& ending() const { return ending_; }
 
  private:
   pid_t pid_ = -1;
+  std::string ending_;
 };
 
 // One journal entry: each field's bytes.  A field journalctl gives as a
@@ -63,13 +69,18 @@ using Entry = std::map<std::string, std::string>;
 std::optional<Entry> ParseJournalctlJson(std::string_view line);
 
 // systemd-journald for a namespace of its own, rate limits off, journal
-// files in memory only.
+// files in memory only; `more_configuration`, lines of its [Journal]
+// section, added to that.
 class Journald {
  public:
-  Journald();
+  explicit Journald(const std::string& more_configuration = "");
   ~Journald();
-  // "" once it listens; otherwise why it cannot run here.
+  // Why it cannot run on this machine (not installed, not root, no
+  // machine-id); "" where it can.
   const std::string& unavailable() const { return unavailable_; }
+  // "" once it listens; otherwise how it failed with the test's
+  // configuration, its own output included.
+  const std::string& failed() const { return failed_; }
   std::string socket() const;
   // Its syslog socket, the namespace's /dev/log.
   std::string dev_log() const;
@@ -81,26 +92,31 @@ class Journald {
 
  private:
   void Remove();
-  std::string namespace_, machine_id_, unavailable_;
+  std::string namespace_, machine_id_, unavailable_, failed_;
   TemporaryFolder folder_;
   Started daemon_;
 };
 
 // rsyslogd with the configuration given, in a folder of its own: "@DIR@"
-// in the configuration stands for that folder.  Ready once every socket
-// and TCP port named is there.
+// in the configuration stands for that folder.  The configuration is
+// checked by rsyslogd first, since the daemon itself runs on past a
+// directive it refuses.  Ready once every socket and TCP port named is there.
 class Rsyslogd {
  public:
   Rsyslogd(const std::string& configuration, const std::vector<std::string>& sockets,
            int tcp_port = 0);
+  // Why it cannot run on this machine (not installed); "" where it can.
   const std::string& unavailable() const { return unavailable_; }
+  // "" once it is ready; otherwise how it failed with the test's
+  // configuration, its own output included.
+  const std::string& failed() const { return failed_; }
   const std::string& folder() const { return folder_.path(); }
   // The lines of a file in the folder, once it holds at least `count`, or
   // after 20 s.
   std::vector<std::string> WaitForLines(const std::string& file, size_t count) const;
 
  private:
-  std::string unavailable_;
+  std::string unavailable_, failed_;
   TemporaryFolder folder_;
   Started daemon_;
 };
