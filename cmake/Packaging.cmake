@@ -14,9 +14,38 @@ if(WIN32)
   install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION . COMPONENT tools)
   install(FILES ${vantor_readme_pictures} DESTINATION docs COMPONENT tools)
 else()
-  install(FILES ${PROJECT_SOURCE_DIR}/README.md
+  # The installed copies of the pages start with a note of what is
+  # installed where, since their text names the source tree's paths
+  # (scripts/run, packaging/rsyslog/), which are not.
+  set(installed_docs)
+  set(installed_pages)
+  foreach(page ${PROJECT_SOURCE_DIR}/README.md ${vantor_readme_pictures})
+    get_filename_component(name ${page} NAME)
+    if(NOT name MATCHES "[.]md$")
+      continue()
+    endif()
+    set(note ${PROJECT_SOURCE_DIR}/cmake/doc-notes/${name})
+    if(NOT EXISTS ${note})
+      set(note ${PROJECT_SOURCE_DIR}/cmake/doc-notes/default.md)
+    endif()
+    set(copy ${CMAKE_BINARY_DIR}/installed-docs/${name})
+    if(page STREQUAL "${PROJECT_SOURCE_DIR}/README.md")
+      set(readme_copy ${copy})
+    else()
+      list(APPEND installed_pages ${copy})
+    endif()
+    add_custom_command(
+      OUTPUT ${copy}
+      COMMAND ${CMAKE_COMMAND} -DNOTE=${note} -DTEXT=${page} -DOUT=${copy}
+              -P ${PROJECT_SOURCE_DIR}/cmake/PrependNote.cmake
+      DEPENDS ${note} ${page} ${PROJECT_SOURCE_DIR}/cmake/PrependNote.cmake VERBATIM)
+    list(APPEND installed_docs ${copy})
+  endforeach()
+  add_custom_target(vantor_installed_docs ALL DEPENDS ${installed_docs})
+  list(FILTER vantor_readme_pictures EXCLUDE REGEX "[.]md$")
+  install(FILES ${readme_copy}
           DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/${vantor_package} COMPONENT tools)
-  install(FILES ${vantor_readme_pictures}
+  install(FILES ${vantor_readme_pictures} ${installed_pages}
           DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/${vantor_package}/docs COMPONENT tools)
   # rsyslog snippets for a site's central log, which the README explains.
   install(FILES ${PROJECT_SOURCE_DIR}/packaging/rsyslog/vantor-sender.conf
