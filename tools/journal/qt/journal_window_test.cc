@@ -31,6 +31,7 @@
 #include "tests/harness/library_file_loader.h"
 #include "tests/harness/sandbox.h"
 #include "tools/journal/core/form_layout.h"
+#include "tools/journal/core/tests/grapheme_cases.h"
 #include "tools/journal/qt/journal_window.h"
 
 // Readable failure messages.
@@ -416,6 +417,14 @@ const QString kDescNul = "Event Description must not contain a NUL character";
 const QString kParty = QString::fromUtf8("\U0001F389");  // one character, two UTF-16 units
 const std::string kPartyBytes = "\xF0\x9F\x8E\x89";
 
+// Characters as a person sees them, however many code points they take,
+// and their bytes in the tests' UTF-8 locale.
+const QString kFlag = QString::fromStdU16String(journal_test::kFlag);
+const QString kFamily = QString::fromStdU16String(journal_test::kFamily);
+const QString kKeycap = QString::fromStdU16String(journal_test::kKeycap);
+const QString kAccentedE = QString::fromStdU16String(journal_test::kAccentedE);
+std::string Utf8(const QString& text) { return text.toUtf8().toStdString(); }
+
 const Button kCreate = Button::kCreateSource;
 const Button kLog = Button::kPostRecord;
 
@@ -639,6 +648,70 @@ const ClickCase kClickCases[] = {
      {},
      "Event Log Record written OK",
      {Loaded(), Written("Backup", 1, 2, Repeat(1023, 'd') + kPartyBytes)}},
+    {"a family is one character",
+     kFamily,
+     "Disk nearly full",
+     -1,
+     -1,
+     {kCreate, kLog},
+     {kSourceShort, kSourceShort},
+     "Ready",
+     {}},
+    {"a keycap and two flags are three characters",
+     kKeycap + kFlag + kFlag,
+     "Disk nearly full",
+     -1,
+     -1,
+     {kCreate, kLog},
+     {kSourceShort, kSourceShort},
+     "Ready",
+     {}},
+    {"ten accented letters are ten characters",
+     "Backup",
+     kAccentedE.repeated(10),
+     -1,
+     -1,
+     {kLog},
+     {kDescShort},
+     "Ready",
+     {}},
+    {"63 letters and a flag created and written whole",
+     QRepeat(63, 'a') + kFlag,
+     "Disk nearly full",
+     -1,
+     -1,
+     {kCreate, kLog},
+     {},
+     "Event Log Record written OK",
+     {Loaded(), Created(Repeat(63, 'a') + Utf8(kFlag)),
+      Written(Repeat(63, 'a') + Utf8(kFlag), 1, 2, "Disk nearly full")}},
+    {"64 letters and a flag: the flag is cut whole",
+     QRepeat(64, 'a') + kFlag,
+     "Disk nearly full",
+     -1,
+     -1,
+     {kLog},
+     {},
+     "Event Log Record written OK",
+     {Loaded(), Written(Repeat(64, 'a'), 1, 2, "Disk nearly full")}},
+    {"1023 letters and an accented one written whole",
+     "Backup",
+     QRepeat(1023, 'b') + kAccentedE,
+     -1,
+     -1,
+     {kLog},
+     {},
+     "Event Log Record written OK",
+     {Loaded(), Written("Backup", 1, 2, Repeat(1023, 'b') + Utf8(kAccentedE))}},
+    {"1021 letters and a family written whole",
+     "Backup",
+     QRepeat(1021, 'b') + kFamily,
+     -1,
+     -1,
+     {kLog},
+     {},
+     "Event Log Record written OK",
+     {Loaded(), Written("Backup", 1, 2, Repeat(1021, 'b') + Utf8(kFamily))}},
     {"texts go over in the locale's encoding",
      QString::fromUtf8("Café Ölmühle"),
      QString::fromUtf8("Disk\u00A0nearly full"),

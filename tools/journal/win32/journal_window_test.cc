@@ -14,10 +14,12 @@
 #include <thread>
 #include <vector>
 
+#include "platform/ansi_text.h"
 #include "tests/harness/case_name.h"
 #include "tests/harness/event_log_trace.h"
 #include "tests/harness/sandbox.h"
 #include "tests/harness/started_process.h"
+#include "tools/journal/core/tests/grapheme_cases.h"
 
 namespace {
 
@@ -1121,6 +1123,104 @@ const ClickCase kBeyondTheCodePageCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(BeyondTheCodePage, JournalClickTest,
                          ::testing::ValuesIn(kBeyondTheCodePageCases),
+                         harness::DescriptionName<ClickCase>);
+
+// What a person sees as one character is one, as in the Linux window:
+// the same cases, counted and cut alike.  The texts reach the library in
+// the ANSI code page, as the window's one conversion makes them.
+std::wstring AsShown(std::u16string_view text) {
+  std::u16string passed = platform::FromAnsi(platform::ToAnsi(text));
+  return std::wstring(passed.begin(), passed.end());
+}
+
+const std::u16string kFlag = journal_test::kFlag;
+const std::u16string kFamily = journal_test::kFamily;
+const std::u16string kKeycap = journal_test::kKeycap;
+const std::u16string kAccentedE = journal_test::kAccentedE;
+std::u16string Times(size_t n, std::u16string_view unit) {
+  std::u16string text;
+  while (n--) text += unit;
+  return text;
+}
+
+const ClickCase kAsAPersonSeesThemCases[] = {
+    {"a family is one character",
+     kFamily,
+     u"Disk nearly full",
+     0,
+     1,
+     {B::kCreateSource, B::kLogEvent},
+     {kSourceTooShort, kSourceTooShort},
+     L"Ready",
+     {}},
+    {"a keycap and two flags are three characters",
+     kKeycap + kFlag + kFlag,
+     u"",
+     0,
+     1,
+     {B::kCreateSource},
+     {kSourceTooShort},
+     L"Ready",
+     {}},
+    {"ten accented letters are ten characters",
+     u"Backup",
+     Times(10, kAccentedE),
+     0,
+     1,
+     {B::kLogEvent},
+     {kDescTooShort},
+     L"Ready",
+     {}},
+    {"five families pass",
+     Times(5, kFamily),
+     u"",
+     0,
+     1,
+     {B::kCreateSource},
+     {nullptr},
+     L"Source < " + AsShown(Times(5, kFamily)) + L"> Created OK",
+     {Loaded(), Created(platform::ToAnsi(Times(5, kFamily)))}},
+    {"63 letters and a flag created and written whole",
+     Times(63, u"a") + kFlag,
+     u"Disk nearly full",
+     0,
+     1,
+     {B::kCreateSource, B::kLogEvent},
+     {nullptr, nullptr},
+     L"Event Log Record written OK",
+     {Loaded(), Created(platform::ToAnsi(Times(63, u"a") + kFlag)),
+      Written(platform::ToAnsi(Times(63, u"a") + kFlag), 1, 2, "Disk nearly full")}},
+    {"64 letters and a flag: the flag is cut whole",
+     Times(64, u"a") + kFlag,
+     u"Disk nearly full",
+     0,
+     1,
+     {B::kLogEvent},
+     {nullptr},
+     L"Event Log Record written OK",
+     {Loaded(), Written(Narrow(Times(64, u"a")), 1, 2, "Disk nearly full")}},
+    {"1023 letters and an accented one written whole",
+     u"Backup",
+     Times(1023, u"b") + kAccentedE,
+     0,
+     1,
+     {B::kLogEvent},
+     {nullptr},
+     L"Event Log Record written OK",
+     {Loaded(), Written("Backup", 1, 2, platform::ToAnsi(Times(1023, u"b") + kAccentedE))}},
+    {"1021 letters and a family written whole",
+     u"Backup",
+     Times(1021, u"b") + kFamily,
+     0,
+     1,
+     {B::kLogEvent},
+     {nullptr},
+     L"Event Log Record written OK",
+     {Loaded(), Written("Backup", 1, 2, platform::ToAnsi(Times(1021, u"b") + kFamily))}},
+};
+
+INSTANTIATE_TEST_SUITE_P(AsAPersonSeesThem, JournalClickTest,
+                         ::testing::ValuesIn(kAsAPersonSeesThemCases),
                          harness::DescriptionName<ClickCase>);
 
 // ---------------------------------------------------------------------------
