@@ -227,8 +227,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       Check(view.warnings.empty() && g_seen.creates == 1 && g_seen.writes == 0,
             "Create Source did not call once");
       Check(g_seen.source == LibraryView(source), "Create Source did not pass the whole name");
-      std::u16string wanted = g_status ? u"CreateSource returned error <" + Decimal(g_status) + u">"
-                                       : u"Source < " + AsPassed(source) + u"> Created OK";
+      std::u16string wanted = g_status
+                                  ? u"CreateSource returned error <" + Decimal(g_status) + u">"
+                                  : u"Source < \u2068" + AsPassed(source) + u"\u2069> Created OK";
       Check(view.status.size() == 1 && view.status[0] == wanted,
             "wrong status after Create Source");
       continue;

@@ -112,13 +112,14 @@ TEST_F(JournalTest, BothTooShortShowsOnlyTheSourceMessage) {
 TEST_F(JournalTest, CreatedStatusShowsTheNameAsPassed) {
   form.CreateSource(u"Backup\u221e\u2603");
   EXPECT_EQ(g_seen, (std::vector<Seen>{{"create", "Backup??", 0, 0, ""}}));
-  EXPECT_EQ(view.status, (std::vector<std::u16string>{u"Source < Backup?\?> Created OK"}));
+  EXPECT_EQ(view.status,
+            (std::vector<std::u16string>{u"Source < \u2068Backup?\?\u2069> Created OK"}));
 }
 
 TEST_F(JournalTest, RefusedClickLeavesTheStatusLineAlone) {
   form.CreateSource(u"Backup");
   form.LogEvent(u"Backup", u"short", 0, 1);
-  EXPECT_EQ(view.status, (std::vector<std::u16string>{u"Source < Backup> Created OK"}));
+  EXPECT_EQ(view.status, (std::vector<std::u16string>{u"Source < \u2068Backup\u2069> Created OK"}));
 }
 
 TEST_F(JournalTest, ListPositionsMapToNumberAndType) {
@@ -356,7 +357,7 @@ TEST_F(JournalTest, StatusTexts) {
     int32_t status;
     std::u16string create, log;
   } cases[] = {
-      {0, u"Source < Backup> Created OK", u"Event Log Record written OK"},
+      {0, u"Source < \u2068Backup\u2069> Created OK", u"Event Log Record written OK"},
       {5, u"CreateSource returned error <5>", u"PostRecord returned error <5>"},
       {-2, u"CreateSource returned error <-2>", u"PostRecord returned error <-2>"},
       {INT32_MIN, u"CreateSource returned error <-2147483648>",
@@ -373,7 +374,7 @@ TEST_F(JournalTest, StatusTexts) {
   view.status.clear();
   g_status = 0;
   form.CreateSource(u" Two words ");
-  EXPECT_EQ(view.status.back(), u"Source <  Two words > Created OK");
+  EXPECT_EQ(view.status.back(), u"Source < \u2068 Two words \u2069> Created OK");
 }
 
 TEST_F(JournalTest, BindsLazilyOnceAndNeverReleases) {

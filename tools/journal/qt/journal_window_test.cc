@@ -16,12 +16,14 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextLayout>
 #include <QTimer>
 #include <QWindow>
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -354,12 +356,14 @@ TEST_F(JournalWindowTest, EnterOrReturnClicksTheFocusedButton) {
     Qt::Key key;
     QString status;
     Call call;
-  } cases[] = {{"CreateSource", Qt::Key_Return, "Source < Backup> Created OK", Created("Backup")},
-               {"PostRecord", Qt::Key_Return, "Event Log Record written OK",
-                Written("Backup", 1, 2, "Disk nearly full")},
-               {"CreateSource", Qt::Key_Enter, "Source < Backup> Created OK", Created("Backup")},
-               {"PostRecord", Qt::Key_Enter, "Event Log Record written OK",
-                Written("Backup", 1, 2, "Disk nearly full")}};
+  } cases[] = {
+      {"CreateSource", Qt::Key_Return, "Source < \u2068Backup\u2069> Created OK",
+       Created("Backup")},
+      {"PostRecord", Qt::Key_Return, "Event Log Record written OK",
+       Written("Backup", 1, 2, "Disk nearly full")},
+      {"CreateSource", Qt::Key_Enter, "Source < \u2068Backup\u2069> Created OK", Created("Backup")},
+      {"PostRecord", Qt::Key_Enter, "Event Log Record written OK",
+       Written("Backup", 1, 2, "Disk nearly full")}};
   std::vector<Call> calls = {Loaded()};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.button) + (c.key == Qt::Key_Enter ? " Enter" : " Return"));
@@ -436,7 +440,7 @@ const ClickCase kClickCases[] = {
      -1,
      {kCreate},
      {},
-     "Source < Backup> Created OK",
+     "Source < \u2068Backup\u2069> Created OK",
      {Loaded(), Created("Backup")}},
     {"create source, status -2",
      "Backup",
@@ -529,7 +533,7 @@ const ClickCase kClickCases[] = {
      -1,
      {kCreate, kLog},
      {kDescShort},
-     "Source < Backup> Created OK",
+     "Source < \u2068Backup\u2069> Created OK",
      {Loaded(), Created("Backup")}},
     {"STOP",
      "Backup",
@@ -771,7 +775,7 @@ TEST_F(JournalWindowTest, StatusUpdatePaintsBeforeTheClickReturns) {
   // done at once can have been seen.
   QTest::mouseClick(Control("CreateSource"), Qt::LeftButton);
   ASSERT_FALSE(paints.painted.empty());
-  EXPECT_EQ(paints.painted.back(), "Source < Backup> Created OK");
+  EXPECT_EQ(paints.painted.back(), "Source < \u2068Backup\u2069> Created OK");
 }
 
 TEST_F(JournalWindowTest, StatusLineShowsMarkupInANameAsText) {
@@ -779,11 +783,50 @@ TEST_F(JournalWindowTest, StatusLineShowsMarkupInANameAsText) {
   const QString name = "table>";
   TypeInto("SourceName", name);
   EXPECT_TRUE(Click(kCreate).empty());
-  const QString shown = "Source < " + name + "> Created OK";
+  const QString shown = "Source < \u2068" + name + "\u2069> Created OK";
   QLabel* status = StatusBar();
   EXPECT_EQ(status->text(), shown);
   // Rendered as markup, the tags would vanish and the text would shrink.
   EXPECT_GE(status->sizeHint().width(), status->fontMetrics().horizontalAdvance(shown));
+}
+
+// Where a person sees each character of `text` in the status line's font:
+// the x of the caret before it, left to right.
+qreal XOf(const QLabel* status, int index) {
+  QTextLayout layout(status->text(), status->font());
+  layout.beginLayout();
+  QTextLine line = layout.createLine();
+  line.setLineWidth(100000);
+  layout.endLayout();
+  return line.cursorToX(index);
+}
+
+// A bidi control or right-to-left letters in the name order the name only:
+// the fixed text around it reads as written, left to right.
+TEST_F(JournalWindowTest, StatusLineIsolatesTheName) {
+  struct Case {
+    const char* what;
+    QString name;
+  } cases[] = {{"a right-to-left override", QString(QChar(0x202E)) + "EDCBA"},
+               {"a right-to-left embedding", QString(QChar(0x202B)) + "EDCBA"},
+               {"Hebrew with digits", QString::fromUtf8("\u05E9\u05DC\u05D5\u05DD 12")}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Control<QLineEdit>("SourceName")->clear();
+    TypeInto("SourceName", c.name);
+    EXPECT_TRUE(Click(kCreate).empty());
+    QLabel* status = StatusBar();
+    const QString shown =
+        QString::fromUtf8("Source < \u2068") + c.name + QString::fromUtf8("\u2069> Created OK");
+    EXPECT_EQ(status->text(), shown);
+    const QString text = status->text();
+    const int parts[] = {int(text.indexOf("Source")), int(text.indexOf("<")),
+                         int(text.indexOf(">")), int(text.indexOf("Created")),
+                         int(text.indexOf("OK"))};
+    for (size_t i = 1; i < std::size(parts); ++i)
+      EXPECT_LT(XOf(status, parts[i - 1]), XOf(status, parts[i]))
+          << "the fixed text is out of order at " << text.mid(parts[i], 3).toStdString();
+  }
 }
 
 TEST_F(JournalWindowTest, BindsVantorlibDllOnTheFirstAcceptedClickAndKeepsIt) {
@@ -869,7 +912,7 @@ const BindingCase kBindingCases[] = {
      TestLibrary::kWithoutWrite,
      {kCreate, kLog},
      "WriteJournalRecord",
-     "Source < Backup> Created OK",
+     "Source < \u2068Backup\u2069> Created OK",
      {Loaded(), Created("Backup")}},
 };
 

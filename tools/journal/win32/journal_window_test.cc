@@ -852,6 +852,15 @@ const std::u16string k63 = Repeat(u"ABCDEFG", 63);
 const std::u16string kLong = Repeat(u"Disk nearly full. ", 1100);
 const char16_t kAccented[] = u"Caf\u00e9 No\u00ebl";
 
+// The name as the status line shows it: as it went over in the ANSI code
+// page, which has no bidi controls (code pages 1255 and 1256 keep only the
+// marks LRM and RLM), and set apart from the fixed text in the wide text of
+// the control by the isolates, which no code page has.
+std::wstring AsShown(std::u16string_view text) {
+  std::u16string passed = platform::FromAnsi(platform::ToAnsi(text));
+  return std::wstring(passed.begin(), passed.end());
+}
+
 const ClickCase kClickCases[] = {
     // Create Source.
     {"name of four characters refused",
@@ -870,7 +879,7 @@ const ClickCase kClickCases[] = {
      1,
      {B::kCreateSource},
      {nullptr},
-     L"Source <      > Created OK",
+     L"Source < \u2068     \u2069> Created OK",
      {Loaded(), Created("     ")}},
     {"Backup created",
      u"Backup",
@@ -879,7 +888,7 @@ const ClickCase kClickCases[] = {
      1,
      {B::kCreateSource},
      {nullptr},
-     L"Source < Backup> Created OK",
+     L"Source < \u2068Backup\u2069> Created OK",
      {Loaded(), Created("Backup")}},
     {"create status -2",
      u"Backup",
@@ -898,7 +907,7 @@ const ClickCase kClickCases[] = {
      1,
      {B::kCreateSource},
      {nullptr},
-     L"Source < " + std::wstring(k70.begin(), k70.end()) + L"> Created OK",
+     L"Source < \u2068" + std::wstring(k70.begin(), k70.end()) + L"\u2069> Created OK",
      {Loaded(), Created(Narrow(k70))}},
     {"name outside ASCII goes over in the ANSI code page",
      kAccented,
@@ -907,8 +916,23 @@ const ClickCase kClickCases[] = {
      1,
      {B::kCreateSource},
      {nullptr},
-     L"Source < Caf\u00e9 No\u00ebl> Created OK",
+     L"Source < \u2068Caf\u00e9 No\u00ebl\u2069> Created OK",
      {Loaded(), Created(Ansi(kAccented))}},
+
+    {"the name is isolated in the status line",
+     u"\u202B"
+     u"EDCBA",
+     u"",
+     0,
+     1,
+     {B::kCreateSource},
+     {nullptr},
+     L"Source < \u2068" +
+         AsShown(u"\u202B"
+                 u"EDCBA") +
+         L"\u2069> Created OK",
+     {Loaded(), Created(platform::ToAnsi(u"\u202B"
+                                         u"EDCBA"))}},
 
     // Log event.
     {"untouched lists give number 1 and type 2",
@@ -965,15 +989,26 @@ const ClickCase kClickCases[] = {
      {kSourceTooShort},
      L"Ready",
      {}},
+    // The field holds a typed line break as CR LF: one character, as a
+    // person sees it and as the Linux window counts its line feed.
     {"a typed line break counts",
      u"Backup",
-     u"12345\n6789",
+     u"12345\n67890",
      0,
      1,
      {B::kLogEvent},
      {nullptr},
      L"Event Log Record written OK",
-     {Loaded(), Written("Backup", 1, 2, "12345\r\n6789")}},
+     {Loaded(), Written("Backup", 1, 2, "12345\r\n67890")}},
+    {"a typed line break is one character, CR LF and all",
+     u"Backup",
+     u"12345\n6789",
+     0,
+     1,
+     {B::kLogEvent},
+     {kDescTooShort},
+     L"Ready",
+     {}},
     {"write status -2",
      u"Backup",
      u"Disk nearly full",
@@ -1039,7 +1074,7 @@ const ClickCase kClickCases[] = {
      1,
      {B::kCreateSource, B::kLogEvent},
      {nullptr, kDescTooShort},
-     L"Source < Backup> Created OK",
+     L"Source < \u2068Backup\u2069> Created OK",
      {Loaded(), Created("Backup")}},
 };
 
@@ -1099,7 +1134,7 @@ const ClickCase kBeyondTheCodePageCases[] = {
      1,
      {B::kCreateSource},
      {nullptr},
-     L"Source < Backup?\?> Created OK",
+     L"Source < \u2068Backup?\?\u2069> Created OK",
      {Loaded(), Created("Backup??")}},
     {"fullwidth separators are no separators",
      u"a\uff3cb\uff0fc",
@@ -1108,7 +1143,7 @@ const ClickCase kBeyondTheCodePageCases[] = {
      1,
      {B::kCreateSource},
      {nullptr},
-     L"Source < a?b?c> Created OK",
+     L"Source < \u2068a?b?c\u2069> Created OK",
      {Loaded(), Created("a?b?c")}},
     {"description keeps no look-alikes",
      u"Backup",
@@ -1128,10 +1163,6 @@ INSTANTIATE_TEST_SUITE_P(BeyondTheCodePage, JournalClickTest,
 // What a person sees as one character is one, as in the Linux window:
 // the same cases, counted and cut alike.  The texts reach the library in
 // the ANSI code page, as the window's one conversion makes them.
-std::wstring AsShown(std::u16string_view text) {
-  std::u16string passed = platform::FromAnsi(platform::ToAnsi(text));
-  return std::wstring(passed.begin(), passed.end());
-}
 
 const std::u16string kFlag = journal_test::kFlag;
 const std::u16string kFamily = journal_test::kFamily;
@@ -1178,7 +1209,7 @@ const ClickCase kAsAPersonSeesThemCases[] = {
      1,
      {B::kCreateSource},
      {nullptr},
-     L"Source < " + AsShown(Times(5, kFamily)) + L"> Created OK",
+     L"Source < \u2068" + AsShown(Times(5, kFamily)) + L"\u2069> Created OK",
      {Loaded(), Created(platform::ToAnsi(Times(5, kFamily)))}},
     {"63 letters and a flag created and written whole",
      Times(63, u"a") + kFlag,
@@ -1355,14 +1386,14 @@ const EventLogCase kEventLogCases[] = {
      u"Disk nearly full"},
     {"a typed line break",
      u"Backup",
-     u"12345\n6789",
+     u"12345\n67890",
      0,
      1,
      {B::kLogEvent},
      "Backup",
      2,
      1,
-     u"12345\r\n6789"},
+     u"12345\r\n67890"},
     {"outside ASCII in the ANSI code page",
      kAccented,
      u"Caf\u00e9 au lait \u00e0 No\u00ebl",
