@@ -4,10 +4,12 @@
 // binding) telling what it was called with.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -19,6 +21,7 @@
 #include <QTextLayout>
 #include <QTimer>
 #include <QWindow>
+
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
@@ -843,6 +846,62 @@ TEST_F(JournalWindowTest, BindsVantorlibDllOnTheFirstAcceptedClickAndKeepsIt) {
       sandbox_.Calls(),
       (std::vector<Call>{Loaded(), Created("Backup"), Written("Backup", 1, 2, "Disk nearly full"),
                          Created("Backup"), Written("Backup", 1, 2, "Disk nearly full")}));
+}
+
+// The library the tools ship with, its records going to journal.jsonl in
+// a home folder of the test's own: a name that Create Source registered
+// whole is the name its records carry, so they read as registered, cut
+// or not, wherever a flag or a family falls.
+class BundledLibraryTest : public JournalWindowTest {
+ protected:
+  BundledLibraryTest() : JournalWindowTest(TestLibrary::kBundled) {}
+  void SetUp() override {
+    home_ = sandbox_.folder() + "/home";
+    ASSERT_EQ(mkdir(home_.c_str(), 0700), 0);
+    setenv("VANTORLIB_HOME", home_.c_str(), 1);
+    JournalWindowTest::SetUp();
+  }
+  void TearDown() override { unsetenv("VANTORLIB_HOME"); }
+  // The last line of journal.jsonl.
+  std::string LastRecord() const {
+    QFile file(QString::fromStdString(home_ + "/journal.jsonl"));
+    if (!file.open(QIODevice::ReadOnly)) return "";
+    const QList<QByteArray> lines = file.readAll().trimmed().split('\n');
+    return lines.back().toStdString();
+  }
+  std::string home_;
+};
+
+TEST_F(BundledLibraryTest, ANameRegisteredWholeIsWrittenRegistered) {
+  struct Case {
+    const char* what;
+    QString name;
+    std::string written;  // the record's source
+    bool registered;
+  } cases[] = {
+      {"63 letters and a flag", QRepeat(63, 'a') + kFlag, Repeat(63, 'a') + Utf8(kFlag), true},
+      {"61 letters and a family", QRepeat(61, 'f') + kFamily, Repeat(61, 'f') + Utf8(kFamily),
+       true},
+      {"63 letters and an accented one", QRepeat(63, 'e') + kAccentedE,
+       Repeat(63, 'e') + Utf8(kAccentedE), true},
+      // Longer than the buffer: the record's name is cut, and is not the
+      // name that was registered.
+      {"64 letters and a flag", QRepeat(64, 'g') + kFlag, Repeat(64, 'g'), false},
+  };
+  TypeInto("EventDesc", "Disk nearly full");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Control<QLineEdit>("SourceName")->clear();
+    TypeInto("SourceName", c.name);
+    EXPECT_TRUE(Click(kCreate).empty());
+    EXPECT_TRUE(Click(kLog).empty());
+    EXPECT_EQ(StatusBar()->text(), "Event Log Record written OK");
+    const std::string record = LastRecord();
+    EXPECT_NE(record.find("\"source\":\"" + c.written +
+                          "\",\"registered\":" + (c.registered ? "true" : "false")),
+              std::string::npos)
+        << record;
+  }
 }
 
 // ---- The end of the program ----
