@@ -287,8 +287,8 @@ const wchar_t* IconShown(HWND icon_control) {
 }
 
 // How many pixels differ between a label's text on the screen and the same
-// text drawn here in `font`, on the label's own background.
-size_t PixelsUnlike(HWND label, HFONT font) {
+// text (or `drawn`) drawn here in `font`, on the label's own background.
+size_t PixelsUnlike(HWND label, HFONT font, const wchar_t* drawn = nullptr) {
   RECT client;
   GetClientRect(label, &client);
   POINT origin = {0, 0};
@@ -309,7 +309,7 @@ size_t PixelsUnlike(HWND label, HFONT font) {
   HGDIOBJ old_font = SelectObject(dc, font);
   SetBkColor(dc, background);
   SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
-  std::wstring text = TextOf(label);
+  std::wstring text = drawn ? drawn : TextOf(label);
   DrawTextW(dc, text.c_str(), -1, &client, DT_LEFT | DT_EXPANDTABS | DT_NOPREFIX | DT_WORDBREAK);
   size_t differing = 0, k = 0;
   for (int j = 0; j < height; ++j)
@@ -640,6 +640,41 @@ TEST_F(JournalWindowTest, StatusLineIsInBoldMsSansSerif) {
             3000);
   EXPECT_EQ(unlike_status, 0u);
   EXPECT_GT(PixelsUnlike(journal.status_bar, plain), 20u);
+  DeleteObject(status_font);
+}
+
+// Wine's version, or null on Windows itself.
+const char* WineVersion() {
+  using Version = const char*(CDECL*)();
+  auto version = reinterpret_cast<Version>(reinterpret_cast<void (*)()>(
+      GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version")));
+  return version ? version() : nullptr;
+}
+
+// The isolates around the name in the status line are drawn as nothing,
+// as Windows draws format characters: the line looks as it would without
+// them.
+TEST_F(JournalWindowTest, StatusLineShowsNothingOfTheIsolates) {
+  if (const char* wine = WineVersion())
+    GTEST_SKIP() << "Wine " << wine
+                 << " draws format characters (U+200E, U+2068, U+2069 alike) with the font's"
+                    " default glyph, where Windows draws nothing";
+  RunningJournal journal(sandbox_);
+  journal.TypeInto(journal.source_name, u"Backup");
+  EXPECT_FALSE(journal.ClickAndWait(journal.create_source));
+  ASSERT_EQ(TextOf(journal.status_bar), L"Source < \u2068Backup\u2069> Created OK");
+  HFONT status_font =
+      CreateFontW(-MulDiv(975, Dpi(LOGPIXELSY), 7200), 0, 0, 0, FW_BOLD, FALSE, FALSE, FALSE,
+                  DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                  DEFAULT_PITCH | FF_SWISS, L"MS Sans Serif");
+  size_t unlike = 0;
+  WaitUntil(
+      [&] {
+        return (unlike = PixelsUnlike(journal.status_bar, status_font,
+                                      L"Source < Backup> Created OK")) == 0;
+      },
+      3000);
+  EXPECT_EQ(unlike, 0u);
   DeleteObject(status_font);
 }
 
