@@ -21,6 +21,7 @@
 #include "contract/vantorlib.h"
 #include "tests/harness/stand_in_loader.h"
 #include "tools/journal/core/fixed_buffer.h"
+#include "tools/journal/core/grapheme.h"
 #include "tools/journal/core/journal.h"
 #include "tools/journal/core/library_routines.h"
 #include "vantorlib/tests/support/record_reader.h"
@@ -97,23 +98,14 @@ std::u16string AsPassed(std::u16string_view text) {
   return out;
 }
 
-// The first `n` characters of `text`, and how many it has: a surrogate
-// pair is one character, a surrogate without its partner one too.
+// The first `n` characters of `text`, and how many it has: characters as
+// a person sees them, by the core's rule (held against Unicode's own test
+// and Qt's by their tests), so that a lone surrogate is one too.
 std::u16string_view FirstCharacters(std::u16string_view text, size_t n, size_t* count = nullptr) {
-  size_t i = 0, seen = 0;
-  while (i < text.size() && seen < n) {
-    i += IsHigh(text[i]) && i + 1 < text.size() && IsLow(text[i + 1]) ? 2 : 1;
-    ++seen;
-  }
-  if (count) *count = seen;
-  return text.substr(0, i);
+  return text.substr(0, journal::FirstClusterUnits(text, n, count));
 }
 
-size_t Characters(std::u16string_view text) {
-  size_t count = 0;
-  FirstCharacters(text, text.size(), &count);
-  return count;
-}
+size_t Characters(std::u16string_view text) { return journal::ClusterCount(text); }
 
 bool HasNul(std::u16string_view text) { return text.find(u'\0') != std::u16string_view::npos; }
 
@@ -235,8 +227,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       Check(view.warnings.empty() && g_seen.creates == 1 && g_seen.writes == 0,
             "Create Source did not call once");
       Check(g_seen.source == LibraryView(source), "Create Source did not pass the whole name");
-      std::u16string wanted = g_status ? u"CreateSource returned error <" + Decimal(g_status) + u">"
-                                       : u"Source < " + AsPassed(source) + u"> Created OK";
+      std::u16string wanted = g_status
+                                  ? u"CreateSource returned error <" + Decimal(g_status) + u">"
+                                  : u"Source < \u2068" + AsPassed(source) + u"\u2069> Created OK";
       Check(view.status.size() == 1 && view.status[0] == wanted,
             "wrong status after Create Source");
       continue;

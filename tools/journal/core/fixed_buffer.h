@@ -1,8 +1,9 @@
 // The window's fixed-length text buffers: storing a text sets every
 // character, so the buffer reads the text, one NUL, then blanks to its end;
 // of a text as long as the buffer or longer, its first characters only.
-// A character is a Unicode code point: one outside the Basic Multilingual
-// Plane is one character, two UTF-16 units, and is never cut in two.
+// A character is what a person sees as one (grapheme.h): a flag, an emoji
+// sequence or a letter with its accents is one, however many code points
+// and UTF-16 units it takes, and is never cut.
 #ifndef VANTOR_TOOLS_JOURNAL_CORE_FIXED_BUFFER_H_
 #define VANTOR_TOOLS_JOURNAL_CORE_FIXED_BUFFER_H_
 
@@ -12,7 +13,7 @@
 
 namespace journal {
 
-// The characters of `text`; a surrogate without its partner counts as one.
+// The characters of `text`, as a person sees them.
 size_t CharacterCount(std::u16string_view text);
 
 class FixedBuffer {

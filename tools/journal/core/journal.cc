@@ -49,7 +49,10 @@ int32_t EventTypeForSelection(int position) {
 
 std::u16string CreateSourceStatusText(int32_t status, std::u16string_view source_name) {
   if (status != 0) return u"CreateSource returned error <" + Decimal(status) + u">";
-  return u"Source < " + std::u16string(source_name) + u"> Created OK";
+  // The name between U+2068 FIRST STRONG ISOLATE and U+2069 POP DIRECTIONAL
+  // ISOLATE: a bidi control or right-to-left letters in it then order
+  // only the name, and the fixed text around it reads as written.
+  return u"Source < \u2068" + std::u16string(source_name) + u"\u2069> Created OK";
 }
 
 std::u16string LogEventStatusText(int32_t status) {

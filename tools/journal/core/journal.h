@@ -44,6 +44,7 @@ inline constexpr std::u16string_view kDescHasNul =
 int32_t MessageNumberForSelection(int position);
 int32_t EventTypeForSelection(int position);
 
+// The name in the status line is set apart as a bidi isolate, invisible.
 std::u16string CreateSourceStatusText(int32_t status, std::u16string_view source_name);
 std::u16string LogEventStatusText(int32_t status);
 

@@ -7,8 +7,10 @@
 #include <vector>
 
 #include "contract/vantorlib.h"
+#include "platform/ansi_text.h"
 #include "tests/harness/stand_in_loader.h"
 #include "tools/journal/core/form_layout.h"
+#include "tools/journal/core/tests/grapheme_cases.h"
 
 namespace {
 
@@ -110,13 +112,14 @@ TEST_F(JournalTest, BothTooShortShowsOnlyTheSourceMessage) {
 TEST_F(JournalTest, CreatedStatusShowsTheNameAsPassed) {
   form.CreateSource(u"Backup\u221e\u2603");
   EXPECT_EQ(g_seen, (std::vector<Seen>{{"create", "Backup??", 0, 0, ""}}));
-  EXPECT_EQ(view.status, (std::vector<std::u16string>{u"Source < Backup?\?> Created OK"}));
+  EXPECT_EQ(view.status,
+            (std::vector<std::u16string>{u"Source < \u2068Backup?\?\u2069> Created OK"}));
 }
 
 TEST_F(JournalTest, RefusedClickLeavesTheStatusLineAlone) {
   form.CreateSource(u"Backup");
   form.LogEvent(u"Backup", u"short", 0, 1);
-  EXPECT_EQ(view.status, (std::vector<std::u16string>{u"Source < Backup> Created OK"}));
+  EXPECT_EQ(view.status, (std::vector<std::u16string>{u"Source < \u2068Backup\u2069> Created OK"}));
 }
 
 TEST_F(JournalTest, ListPositionsMapToNumberAndType) {
@@ -213,6 +216,87 @@ TEST_F(JournalTest, LengthsCountCharactersNotUtf16Units) {
   }
 }
 
+// What a person sees as one character is one however many code points it
+// takes: a family of five, a keycap of three, a flag of two.
+TEST_F(JournalTest, LengthsCountCharactersAsAPersonSeesThem) {
+  using journal_test::kAccentedE;
+  using journal_test::kFamily;
+  using journal_test::kFlag;
+  using journal_test::kKeycap;
+  auto times = [](size_t n, const std::u16string& s) {
+    std::u16string r;
+    while (n--) r += s;
+    return r;
+  };
+  struct Case {
+    const char* what;
+    std::u16string source, desc;
+    bool accepted;
+  } cases[] = {
+      {"one family", kFamily, u"Disk nearly full", false},
+      {"a keycap and two flags", kKeycap + kFlag + kFlag, u"Disk nearly full", false},
+      {"four families", times(4, kFamily), u"Disk nearly full", false},
+      {"five families", times(5, kFamily), u"Disk nearly full", true},
+      {"four accented letters and a flag", times(4, kAccentedE) + kFlag, u"Disk nearly full", true},
+      {"ten accented letters", u"Backup", times(10, kAccentedE), false},
+      {"eleven accented letters", u"Backup", times(11, kAccentedE), true},
+      {"ten letters and CR LF", u"Backup", Chars(10) + u"\r\n", true},
+      {"nine letters and CR LF", u"Backup", Chars(9) + u"\r\n", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    view.warnings.clear();
+    g_seen.clear();
+    form.LogEvent(c.source, c.desc, 0, 1);
+    EXPECT_EQ(g_seen.size(), c.accepted ? 1u : 0u);
+    EXPECT_EQ(view.warnings.empty(), c.accepted);
+    if (c.desc == u"Disk nearly full") {  // Create Source counts alike
+      view.warnings.clear();
+      form.CreateSource(c.source);
+      EXPECT_EQ(view.warnings.empty(), c.accepted);
+    }
+  }
+}
+
+// The cuts at 64 and 1024 fall between what a person sees as characters,
+// never inside one: a name registered whole by Create Source is written
+// whole when it is no longer than the buffer, so its records match it.
+TEST_F(JournalTest, CutsNeverSplitWhatAPersonSeesAsOne) {
+  using journal_test::kAccentedE;
+  using journal_test::kFamily;
+  using journal_test::kFlag;
+  struct Case {
+    const char* what;
+    std::u16string source, desc;
+    std::u16string source_written, desc_written;
+  } cases[] = {
+      {"63 letters and a flag: 64 characters", Chars(63, u'a') + kFlag, u"Disk nearly full",
+       Chars(63, u'a') + kFlag, u"Disk nearly full"},
+      {"64 letters and a flag: the flag goes whole", Chars(64, u'a') + kFlag, u"Disk nearly full",
+       Chars(64, u'a'), u"Disk nearly full"},
+      {"62 letters and two flags", Chars(62, u'a') + kFlag + kFlag + kFlag, u"Disk nearly full",
+       Chars(62, u'a') + kFlag + kFlag, u"Disk nearly full"},
+      {"1023 letters and an accented one", u"Backup", Chars(1023, u'b') + kAccentedE, u"Backup",
+       Chars(1023, u'b') + kAccentedE},
+      {"1024 letters and an accented one", u"Backup", Chars(1024, u'b') + kAccentedE, u"Backup",
+       Chars(1024, u'b')},
+      {"1021 letters and a family", u"Backup", Chars(1021, u'b') + kFamily, u"Backup",
+       Chars(1021, u'b') + kFamily},
+      {"1023 letters, a family and one more", u"Backup", Chars(1023, u'b') + kFamily + u"x",
+       u"Backup", Chars(1023, u'b') + kFamily},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    g_seen.clear();
+    form.CreateSource(c.source);
+    form.LogEvent(c.source, c.desc, 0, 1);
+    ASSERT_EQ(g_seen.size(), 2u);
+    EXPECT_EQ(g_seen[0].source, platform::ToAnsi(c.source)) << "created whole";
+    EXPECT_EQ(g_seen[1].source, platform::ToAnsi(c.source_written));
+    EXPECT_EQ(g_seen[1].text, platform::ToAnsi(c.desc_written));
+  }
+}
+
 TEST(FixedBufferTest, CutsAndPadsByCharacterNeverInsideOne) {
   const std::u16string party = u"\U0001F389";
   struct Case {
@@ -224,6 +308,33 @@ TEST(FixedBufferTest, CutsAndPadsByCharacterNeverInsideOne) {
       {Chars(4, u's') + party, Chars(4, u's') + party},
       {Chars(5, u's') + party, Chars(5, u's')},
       {party + party + party + party + party + party, party + party + party + party + party},
+  };
+  for (const Case& c : cases) {
+    journal::FixedBuffer buffer(5);
+    buffer.StoreWithNul(c.text);
+    EXPECT_EQ(buffer.chars(), c.stored);
+    EXPECT_EQ(journal::CharacterCount(buffer.chars()), 5u);
+  }
+}
+
+TEST(FixedBufferTest, CutsBetweenWhatAPersonSeesAsCharacters) {
+  using journal_test::kFamily;
+  using journal_test::kFlag;
+  using journal_test::kKeycap;
+  const std::u16string e = journal_test::kAccentedE;
+  struct Case {
+    std::u16string text;
+    std::u16string stored;
+  } cases[] = {
+      {Chars(3, u's') + kFlag, Chars(3, u's') + kFlag + u'\0'},
+      {Chars(4, u's') + kFlag, Chars(4, u's') + kFlag},
+      {Chars(5, u's') + kFlag, Chars(5, u's')},
+      {e + e + e + e + e + e, e + e + e + e + e},
+      {kFamily + kFamily, kFamily + kFamily + u'\0' + u"  "},
+      {kKeycap + kKeycap + kKeycap + kKeycap + kFlag + kFamily,
+       kKeycap + kKeycap + kKeycap + kKeycap + kFlag},
+      {u"ab\r\n", u"ab\r\n" + std::u16string(1, u'\0') + u" "},
+      {u"abcd\r\n", u"abcd\r\n"},
   };
   for (const Case& c : cases) {
     journal::FixedBuffer buffer(5);
@@ -246,7 +357,7 @@ TEST_F(JournalTest, StatusTexts) {
     int32_t status;
     std::u16string create, log;
   } cases[] = {
-      {0, u"Source < Backup> Created OK", u"Event Log Record written OK"},
+      {0, u"Source < \u2068Backup\u2069> Created OK", u"Event Log Record written OK"},
       {5, u"CreateSource returned error <5>", u"PostRecord returned error <5>"},
       {-2, u"CreateSource returned error <-2>", u"PostRecord returned error <-2>"},
       {INT32_MIN, u"CreateSource returned error <-2147483648>",
@@ -263,7 +374,7 @@ TEST_F(JournalTest, StatusTexts) {
   view.status.clear();
   g_status = 0;
   form.CreateSource(u" Two words ");
-  EXPECT_EQ(view.status.back(), u"Source <  Two words > Created OK");
+  EXPECT_EQ(view.status.back(), u"Source < \u2068 Two words \u2069> Created OK");
 }
 
 TEST_F(JournalTest, BindsLazilyOnceAndNeverReleases) {

@@ -4,10 +4,12 @@
 // binding) telling what it was called with.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -16,12 +18,15 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextLayout>
 #include <QTimer>
 #include <QWindow>
+
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -31,6 +36,7 @@
 #include "tests/harness/library_file_loader.h"
 #include "tests/harness/sandbox.h"
 #include "tools/journal/core/form_layout.h"
+#include "tools/journal/core/tests/grapheme_cases.h"
 #include "tools/journal/qt/journal_window.h"
 
 // Readable failure messages.
@@ -353,12 +359,14 @@ TEST_F(JournalWindowTest, EnterOrReturnClicksTheFocusedButton) {
     Qt::Key key;
     QString status;
     Call call;
-  } cases[] = {{"CreateSource", Qt::Key_Return, "Source < Backup> Created OK", Created("Backup")},
-               {"PostRecord", Qt::Key_Return, "Event Log Record written OK",
-                Written("Backup", 1, 2, "Disk nearly full")},
-               {"CreateSource", Qt::Key_Enter, "Source < Backup> Created OK", Created("Backup")},
-               {"PostRecord", Qt::Key_Enter, "Event Log Record written OK",
-                Written("Backup", 1, 2, "Disk nearly full")}};
+  } cases[] = {
+      {"CreateSource", Qt::Key_Return, "Source < \u2068Backup\u2069> Created OK",
+       Created("Backup")},
+      {"PostRecord", Qt::Key_Return, "Event Log Record written OK",
+       Written("Backup", 1, 2, "Disk nearly full")},
+      {"CreateSource", Qt::Key_Enter, "Source < \u2068Backup\u2069> Created OK", Created("Backup")},
+      {"PostRecord", Qt::Key_Enter, "Event Log Record written OK",
+       Written("Backup", 1, 2, "Disk nearly full")}};
   std::vector<Call> calls = {Loaded()};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.button) + (c.key == Qt::Key_Enter ? " Enter" : " Return"));
@@ -416,6 +424,14 @@ const QString kDescNul = "Event Description must not contain a NUL character";
 const QString kParty = QString::fromUtf8("\U0001F389");  // one character, two UTF-16 units
 const std::string kPartyBytes = "\xF0\x9F\x8E\x89";
 
+// Characters as a person sees them, however many code points they take,
+// and their bytes in the tests' UTF-8 locale.
+const QString kFlag = QString::fromStdU16String(journal_test::kFlag);
+const QString kFamily = QString::fromStdU16String(journal_test::kFamily);
+const QString kKeycap = QString::fromStdU16String(journal_test::kKeycap);
+const QString kAccentedE = QString::fromStdU16String(journal_test::kAccentedE);
+std::string Utf8(const QString& text) { return text.toUtf8().toStdString(); }
+
 const Button kCreate = Button::kCreateSource;
 const Button kLog = Button::kPostRecord;
 
@@ -427,7 +443,7 @@ const ClickCase kClickCases[] = {
      -1,
      {kCreate},
      {},
-     "Source < Backup> Created OK",
+     "Source < \u2068Backup\u2069> Created OK",
      {Loaded(), Created("Backup")}},
     {"create source, status -2",
      "Backup",
@@ -520,7 +536,7 @@ const ClickCase kClickCases[] = {
      -1,
      {kCreate, kLog},
      {kDescShort},
-     "Source < Backup> Created OK",
+     "Source < \u2068Backup\u2069> Created OK",
      {Loaded(), Created("Backup")}},
     {"STOP",
      "Backup",
@@ -639,6 +655,70 @@ const ClickCase kClickCases[] = {
      {},
      "Event Log Record written OK",
      {Loaded(), Written("Backup", 1, 2, Repeat(1023, 'd') + kPartyBytes)}},
+    {"a family is one character",
+     kFamily,
+     "Disk nearly full",
+     -1,
+     -1,
+     {kCreate, kLog},
+     {kSourceShort, kSourceShort},
+     "Ready",
+     {}},
+    {"a keycap and two flags are three characters",
+     kKeycap + kFlag + kFlag,
+     "Disk nearly full",
+     -1,
+     -1,
+     {kCreate, kLog},
+     {kSourceShort, kSourceShort},
+     "Ready",
+     {}},
+    {"ten accented letters are ten characters",
+     "Backup",
+     kAccentedE.repeated(10),
+     -1,
+     -1,
+     {kLog},
+     {kDescShort},
+     "Ready",
+     {}},
+    {"63 letters and a flag created and written whole",
+     QRepeat(63, 'a') + kFlag,
+     "Disk nearly full",
+     -1,
+     -1,
+     {kCreate, kLog},
+     {},
+     "Event Log Record written OK",
+     {Loaded(), Created(Repeat(63, 'a') + Utf8(kFlag)),
+      Written(Repeat(63, 'a') + Utf8(kFlag), 1, 2, "Disk nearly full")}},
+    {"64 letters and a flag: the flag is cut whole",
+     QRepeat(64, 'a') + kFlag,
+     "Disk nearly full",
+     -1,
+     -1,
+     {kLog},
+     {},
+     "Event Log Record written OK",
+     {Loaded(), Written(Repeat(64, 'a'), 1, 2, "Disk nearly full")}},
+    {"1023 letters and an accented one written whole",
+     "Backup",
+     QRepeat(1023, 'b') + kAccentedE,
+     -1,
+     -1,
+     {kLog},
+     {},
+     "Event Log Record written OK",
+     {Loaded(), Written("Backup", 1, 2, Repeat(1023, 'b') + Utf8(kAccentedE))}},
+    {"1021 letters and a family written whole",
+     "Backup",
+     QRepeat(1021, 'b') + kFamily,
+     -1,
+     -1,
+     {kLog},
+     {},
+     "Event Log Record written OK",
+     {Loaded(), Written("Backup", 1, 2, Repeat(1021, 'b') + Utf8(kFamily))}},
     {"texts go over in the locale's encoding",
      QString::fromUtf8("Café Ölmühle"),
      QString::fromUtf8("Disk\u00A0nearly full"),
@@ -698,7 +778,7 @@ TEST_F(JournalWindowTest, StatusUpdatePaintsBeforeTheClickReturns) {
   // done at once can have been seen.
   QTest::mouseClick(Control("CreateSource"), Qt::LeftButton);
   ASSERT_FALSE(paints.painted.empty());
-  EXPECT_EQ(paints.painted.back(), "Source < Backup> Created OK");
+  EXPECT_EQ(paints.painted.back(), "Source < \u2068Backup\u2069> Created OK");
 }
 
 TEST_F(JournalWindowTest, StatusLineShowsMarkupInANameAsText) {
@@ -706,11 +786,50 @@ TEST_F(JournalWindowTest, StatusLineShowsMarkupInANameAsText) {
   const QString name = "table>";
   TypeInto("SourceName", name);
   EXPECT_TRUE(Click(kCreate).empty());
-  const QString shown = "Source < " + name + "> Created OK";
+  const QString shown = "Source < \u2068" + name + "\u2069> Created OK";
   QLabel* status = StatusBar();
   EXPECT_EQ(status->text(), shown);
   // Rendered as markup, the tags would vanish and the text would shrink.
   EXPECT_GE(status->sizeHint().width(), status->fontMetrics().horizontalAdvance(shown));
+}
+
+// Where a person sees each character of `text` in the status line's font:
+// the x of the caret before it, left to right.
+qreal XOf(const QLabel* status, int index) {
+  QTextLayout layout(status->text(), status->font());
+  layout.beginLayout();
+  QTextLine line = layout.createLine();
+  line.setLineWidth(100000);
+  layout.endLayout();
+  return line.cursorToX(index);
+}
+
+// A bidi control or right-to-left letters in the name order the name only:
+// the fixed text around it reads as written, left to right.
+TEST_F(JournalWindowTest, StatusLineIsolatesTheName) {
+  struct Case {
+    const char* what;
+    QString name;
+  } cases[] = {{"a right-to-left override", QString(QChar(0x202E)) + "EDCBA"},
+               {"a right-to-left embedding", QString(QChar(0x202B)) + "EDCBA"},
+               {"Hebrew with digits", QString::fromUtf8("\u05E9\u05DC\u05D5\u05DD 12")}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Control<QLineEdit>("SourceName")->clear();
+    TypeInto("SourceName", c.name);
+    EXPECT_TRUE(Click(kCreate).empty());
+    QLabel* status = StatusBar();
+    const QString shown =
+        QString::fromUtf8("Source < \u2068") + c.name + QString::fromUtf8("\u2069> Created OK");
+    EXPECT_EQ(status->text(), shown);
+    const QString text = status->text();
+    const int parts[] = {int(text.indexOf("Source")), int(text.indexOf("<")),
+                         int(text.indexOf(">")), int(text.indexOf("Created")),
+                         int(text.indexOf("OK"))};
+    for (size_t i = 1; i < std::size(parts); ++i)
+      EXPECT_LT(XOf(status, parts[i - 1]), XOf(status, parts[i]))
+          << "the fixed text is out of order at " << text.mid(parts[i], 3).toStdString();
+  }
 }
 
 TEST_F(JournalWindowTest, BindsVantorlibDllOnTheFirstAcceptedClickAndKeepsIt) {
@@ -727,6 +846,62 @@ TEST_F(JournalWindowTest, BindsVantorlibDllOnTheFirstAcceptedClickAndKeepsIt) {
       sandbox_.Calls(),
       (std::vector<Call>{Loaded(), Created("Backup"), Written("Backup", 1, 2, "Disk nearly full"),
                          Created("Backup"), Written("Backup", 1, 2, "Disk nearly full")}));
+}
+
+// The library the tools ship with, its records going to journal.jsonl in
+// a home folder of the test's own: a name that Create Source registered
+// whole is the name its records carry, so they read as registered, cut
+// or not, wherever a flag or a family falls.
+class BundledLibraryTest : public JournalWindowTest {
+ protected:
+  BundledLibraryTest() : JournalWindowTest(TestLibrary::kBundled) {}
+  void SetUp() override {
+    home_ = sandbox_.folder() + "/home";
+    ASSERT_EQ(mkdir(home_.c_str(), 0700), 0);
+    setenv("VANTORLIB_HOME", home_.c_str(), 1);
+    JournalWindowTest::SetUp();
+  }
+  void TearDown() override { unsetenv("VANTORLIB_HOME"); }
+  // The last line of journal.jsonl.
+  std::string LastRecord() const {
+    QFile file(QString::fromStdString(home_ + "/journal.jsonl"));
+    if (!file.open(QIODevice::ReadOnly)) return "";
+    const QList<QByteArray> lines = file.readAll().trimmed().split('\n');
+    return lines.back().toStdString();
+  }
+  std::string home_;
+};
+
+TEST_F(BundledLibraryTest, ANameRegisteredWholeIsWrittenRegistered) {
+  struct Case {
+    const char* what;
+    QString name;
+    std::string written;  // the record's source
+    bool registered;
+  } cases[] = {
+      {"63 letters and a flag", QRepeat(63, 'a') + kFlag, Repeat(63, 'a') + Utf8(kFlag), true},
+      {"61 letters and a family", QRepeat(61, 'f') + kFamily, Repeat(61, 'f') + Utf8(kFamily),
+       true},
+      {"63 letters and an accented one", QRepeat(63, 'e') + kAccentedE,
+       Repeat(63, 'e') + Utf8(kAccentedE), true},
+      // Longer than the buffer: the record's name is cut, and is not the
+      // name that was registered.
+      {"64 letters and a flag", QRepeat(64, 'g') + kFlag, Repeat(64, 'g'), false},
+  };
+  TypeInto("EventDesc", "Disk nearly full");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Control<QLineEdit>("SourceName")->clear();
+    TypeInto("SourceName", c.name);
+    EXPECT_TRUE(Click(kCreate).empty());
+    EXPECT_TRUE(Click(kLog).empty());
+    EXPECT_EQ(StatusBar()->text(), "Event Log Record written OK");
+    const std::string record = LastRecord();
+    EXPECT_NE(record.find("\"source\":\"" + c.written +
+                          "\",\"registered\":" + (c.registered ? "true" : "false")),
+              std::string::npos)
+        << record;
+  }
 }
 
 // ---- The end of the program ----
@@ -796,7 +971,7 @@ const BindingCase kBindingCases[] = {
      TestLibrary::kWithoutWrite,
      {kCreate, kLog},
      "WriteJournalRecord",
-     "Source < Backup> Created OK",
+     "Source < \u2068Backup\u2069> Created OK",
      {Loaded(), Created("Backup")}},
 };
 

@@ -1,7 +1,10 @@
 #include "tools/journal/qt/no_display.h"
 
 #include <QByteArray>
+#include <QGuiApplication>
 #include <QString>
+#include <QWidget>
+#include <QWindow>
 #include <QtGlobal>
 #include <cstdio>
 #include <cstdlib>
@@ -22,6 +25,11 @@ std::string Printable(const char* value) {
   return shown;
 }
 
+bool IsSet(const char* name) {
+  const char* value = std::getenv(name);
+  return value && *value;
+}
+
 struct HeldMessage {
   QtMsgType type;
   QByteArray file, function, category;
@@ -40,27 +48,47 @@ bool IsNoDisplay(const HeldMessage& m) {
          m.text.startsWith(QLatin1String("could not connect to display"));
 }
 
-std::string FailureLine(const QString& fatal) {
-  bool display = false;
+// What Qt says when the Wayland platform, which it tries first in a
+// Wayland session, is not installed.
+bool IsNoWaylandPlugin(const HeldMessage& m) {
+  return m.text.startsWith(QLatin1String("Could not find the Qt platform plugin \"wayland"));
+}
+
+// Said on the way whatever the platform, and never why no window shows.
+bool IsBesideThePoint(const HeldMessage& m) {
+  return m.type == QtDebugMsg || m.type == QtInfoMsg ||
+         m.text.startsWith(QLatin1String("QStandardPaths:"));
+}
+
+// The line for Qt's messages held so far and then its fatal one, if any;
+// `why`, the program's own finding, stands in where Qt said nothing.
+std::string FailureLine(const char* fatal, const char* why) {
+  bool display = false, wayland = false;
   std::vector<std::string> reasons;
   for (const HeldMessage& m : Held()) {
     display = display || IsNoDisplay(m);
-    if (m.type != QtDebugMsg && m.type != QtInfoMsg)
-      reasons.push_back(m.text.toLocal8Bit().toStdString());
+    wayland = wayland || IsNoWaylandPlugin(m);
+    if (!IsBesideThePoint(m)) reasons.push_back(m.text.toLocal8Bit().toStdString());
   }
-  if (display) return NoDisplayMessage(std::getenv("DISPLAY"));
-  reasons.push_back(fatal.toLocal8Bit().toStdString());
+  // Qt falls back from a missing Wayland plugin to X, and X finds no
+  // display; where a Wayland display was named, the plugin is the cause.
+  if (display && !(wayland && IsSet("WAYLAND_DISPLAY")))
+    return NoDisplayMessage(std::getenv("DISPLAY"));
+  if (fatal) reasons.push_back(fatal);
+  if (reasons.empty() && why) reasons.push_back(why);
+  if (wayland) reasons.push_back("Qt's \"wayland\" plugin is in the package qt6-wayland");
   return QtFailureMessage(reasons);
 }
 
+[[noreturn]] void EndWith(const std::string& line) {
+  std::fputs(line.c_str(), stderr);
+  std::fflush(stderr);
+  // Nothing of the program has started that would need to end cleanly.
+  std::_Exit(kNoDisplayExitCode);
+}
+
 void HoldMessage(QtMsgType type, const QMessageLogContext& context, const QString& text) {
-  if (type == QtFatalMsg) {
-    const std::string line = FailureLine(text);
-    std::fputs(line.c_str(), stderr);
-    std::fflush(stderr);
-    // Nothing of the program has started that would need to end cleanly.
-    std::_Exit(kNoDisplayExitCode);
-  }
+  if (type == QtFatalMsg) EndWith(FailureLine(text.toLocal8Bit().constData(), nullptr));
   Held().push_back({type, QByteArray(context.file), QByteArray(context.function),
                     QByteArray(context.category), context.line, text});
 }
@@ -95,6 +123,21 @@ std::string QtFailureMessage(const std::vector<std::string>& reasons) {
   return line + "\n";
 }
 
+const char* WhyNoScreen() {
+  // A window would take its size from a screen that is not there.
+  return QGuiApplication::screens().isEmpty() ? "Qt found no screen" : nullptr;
+}
+
+const char* WhyNotShown(const QWidget& window) {
+  const QWindow* handle = window.windowHandle();
+  if (!handle || !handle->handle()) return "Qt made no window on its platform";
+  // This platform says so in a warning and then shows the window as though
+  // it were one, on no screen at all: widgets are no Vulkan surface.
+  if (QGuiApplication::platformName() == QLatin1String("vkkhrdisplay"))
+    return "the vkkhrdisplay platform shows Vulkan surfaces only";
+  return nullptr;
+}
+
 NoDisplayGuard::NoDisplayGuard() { qInstallMessageHandler(HoldMessage); }
 
 NoDisplayGuard::~NoDisplayGuard() {
@@ -106,4 +149,9 @@ NoDisplayGuard::~NoDisplayGuard() {
     qt_message_output(m.type, context, m.text);
   }
   Held().clear();
+}
+
+void NoDisplayGuard::Fail(const char* why) {
+  qInstallMessageHandler(nullptr);
+  EndWith(FailureLine(nullptr, why));
 }

@@ -2,10 +2,14 @@
 // that names the problem, nothing on standard output, exit code 1.
 #include <gtest/gtest.h>
 
+#include <dirent.h>
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <cstring>
+#include <functional>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -28,7 +32,8 @@ std::string UnusedDisplay() {
 class DisplayEnvironment {
  public:
   explicit DisplayEnvironment(const std::optional<std::string>& display,
-                              const char* platform = nullptr) {
+                              const char* platform = nullptr,
+                              const std::vector<std::pair<const char*, const char*>>& more = {}) {
     for (const char* name : kNames) {
       const char* value = std::getenv(name);
       saved_.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
@@ -36,6 +41,7 @@ class DisplayEnvironment {
     }
     if (display) setenv("DISPLAY", display->c_str(), 1);
     if (platform) setenv("QT_QPA_PLATFORM", platform, 1);
+    for (const auto& [name, value] : more) setenv(name, value, 1);
   }
   ~DisplayEnvironment() {
     for (const auto& [name, value] : saved_) {
@@ -108,5 +114,115 @@ TEST(QtFailureTest, APlatformQtLacksIsToldAsQtTellsIt) {
     EXPECT_EQ(result.exit_code, 1u);
   }
 }
+
+// The real program under a time limit: a window that cannot be seen and
+// runs on must fail the test, not hang it.
+constexpr const char kTimeout[] = "/usr/bin/timeout";
+constexpr int kTimedOut = 124;
+
+harness::ProcessResult RunBounded() {
+  return harness::RunProgram(kTimeout, std::string("20 ") + JOURNAL_FILE);
+}
+
+bool Exists(const char* path) {
+  struct stat st;
+  return stat(path, &st) == 0;
+}
+
+// Whether Qt's Wayland platform plugin is installed; empty when that
+// cannot be told.
+std::optional<bool> HasWaylandPlugin() {
+#ifdef QT_PLATFORM_PLUGINS_DIR
+  DIR* dir = opendir(QT_PLATFORM_PLUGINS_DIR);
+  if (!dir) return std::nullopt;
+  bool found = false;
+  while (const dirent* entry = readdir(dir))
+    found = found || std::strncmp(entry->d_name, "libqwayland", 11) == 0;
+  closedir(dir);
+  return found;
+#else
+  return std::nullopt;
+#endif
+}
+
+struct CannotShowCase {
+  const char* what;
+  const char* platform;  // null: Qt's own choice
+  std::vector<std::pair<const char*, const char*>> environment;
+  std::vector<std::string> said;  // each in the line, in this order
+  // Why the case cannot run here, or null.
+  std::function<const char*()> unavailable = [] { return nullptr; };
+};
+
+std::vector<CannotShowCase> CannotShowCases() {
+  const std::string start = "journal: cannot open the window:";
+  auto wayland_installed = []() -> const char* {
+    std::optional<bool> has = HasWaylandPlugin();
+    if (!has) return "where Qt keeps its platform plugins is not known";
+    return *has ? "Qt's wayland plugin is installed here" : nullptr;
+  };
+  return {
+      {"a framebuffer that is not there: no screen",
+       "linuxfb:fb=/nonexistent",
+       {},
+       {start, "Failed to open framebuffer /nonexistent", "no screens available"}},
+      {"no framebuffer device at all: no screen",
+       "linuxfb",
+       {},
+       {start, "linuxfb: Failed to initialize screen"},
+       [] { return Exists("/dev/fb0") ? "this machine has /dev/fb0" : nullptr; }},
+      {"a platform that shows Vulkan surfaces only",
+       "vkkhrdisplay",
+       {},
+       {start,
+        "vkkhrdisplay platform plugin only supports QWindow with surfaceType == VulkanSurface"}},
+      {"a Wayland session without X and without the Wayland plugin",
+       nullptr,
+       {{"XDG_SESSION_TYPE", "wayland"}, {"WAYLAND_DISPLAY", "wayland-0"}},
+       {start, "Could not find the Qt platform plugin \"wayland\"",
+        "Qt's \"wayland\" plugin is in the package qt6-wayland\n"},
+       wayland_installed},
+      {"the Wayland platform asked for and not installed",
+       "wayland",
+       {},
+       {start, "Could not find the Qt platform plugin \"wayland\"",
+        "Qt's \"wayland\" plugin is in the package qt6-wayland\n"},
+       wayland_installed},
+      {"a Wayland session named but no Wayland display: no display at all",
+       nullptr,
+       {{"XDG_SESSION_TYPE", "wayland"}},
+       {"journal: no display to open the window on (DISPLAY is not set)\n"}},
+  };
+}
+
+void PrintTo(const CannotShowCase& c, std::ostream* os) { *os << c.what; }
+
+class CannotShowTest : public testing::TestWithParam<CannotShowCase> {};
+
+// Never a crash, never a window that nobody sees running on: one line
+// with Qt's reason, and exit code 1.
+TEST_P(CannotShowTest, OneLineWithQtsReasonAndExitCodeOne) {
+  const CannotShowCase& c = GetParam();
+  if (const char* why = c.unavailable()) GTEST_SKIP() << why;
+  ASSERT_TRUE(Exists(kTimeout)) << kTimeout << " is missing (Debian package coreutils)";
+  DisplayEnvironment environment(std::nullopt, c.platform, c.environment);
+  const harness::ProcessResult result = RunBounded();
+  ASSERT_NE(result.exit_code, uint32_t{kTimedOut}) << "still running after 20 s: " << result.err;
+  EXPECT_EQ(result.exit_code, 1u) << result.err;
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.err.find('\n'), result.err.size() - 1) << "not one line: " << result.err;
+  EXPECT_EQ(result.err.rfind(c.said.front(), 0), 0u) << result.err;
+  size_t at = 0;
+  for (const std::string& part : c.said) {
+    const size_t found = result.err.find(part, at);
+    EXPECT_NE(found, std::string::npos) << "no \"" << part << "\" in " << result.err;
+    if (found != std::string::npos) at = found + part.size();
+  }
+  // Qt's note on its runtime folder is no reason why the window failed.
+  EXPECT_EQ(result.err.find("XDG_RUNTIME_DIR"), std::string::npos) << result.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(CannotShow, CannotShowTest, testing::ValuesIn(CannotShowCases()),
+                         harness::CaseName<CannotShowCase>);
 
 }  // namespace

@@ -14,10 +14,12 @@
 #include <thread>
 #include <vector>
 
+#include "platform/ansi_text.h"
 #include "tests/harness/case_name.h"
 #include "tests/harness/event_log_trace.h"
 #include "tests/harness/sandbox.h"
 #include "tests/harness/started_process.h"
+#include "tools/journal/core/tests/grapheme_cases.h"
 
 namespace {
 
@@ -285,8 +287,8 @@ const wchar_t* IconShown(HWND icon_control) {
 }
 
 // How many pixels differ between a label's text on the screen and the same
-// text drawn here in `font`, on the label's own background.
-size_t PixelsUnlike(HWND label, HFONT font) {
+// text (or `drawn`) drawn here in `font`, on the label's own background.
+size_t PixelsUnlike(HWND label, HFONT font, const wchar_t* drawn = nullptr) {
   RECT client;
   GetClientRect(label, &client);
   POINT origin = {0, 0};
@@ -307,7 +309,7 @@ size_t PixelsUnlike(HWND label, HFONT font) {
   HGDIOBJ old_font = SelectObject(dc, font);
   SetBkColor(dc, background);
   SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
-  std::wstring text = TextOf(label);
+  std::wstring text = drawn ? drawn : TextOf(label);
   DrawTextW(dc, text.c_str(), -1, &client, DT_LEFT | DT_EXPANDTABS | DT_NOPREFIX | DT_WORDBREAK);
   size_t differing = 0, k = 0;
   for (int j = 0; j < height; ++j)
@@ -641,6 +643,41 @@ TEST_F(JournalWindowTest, StatusLineIsInBoldMsSansSerif) {
   DeleteObject(status_font);
 }
 
+// Wine's version, or null on Windows itself.
+const char* WineVersion() {
+  using Version = const char*(CDECL*)();
+  auto version = reinterpret_cast<Version>(reinterpret_cast<void (*)()>(
+      GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version")));
+  return version ? version() : nullptr;
+}
+
+// The isolates around the name in the status line are drawn as nothing,
+// as Windows draws format characters: the line looks as it would without
+// them.
+TEST_F(JournalWindowTest, StatusLineShowsNothingOfTheIsolates) {
+  if (const char* wine = WineVersion())
+    GTEST_SKIP() << "Wine " << wine
+                 << " draws format characters (U+200E, U+2068, U+2069 alike) with the font's"
+                    " default glyph, where Windows draws nothing";
+  RunningJournal journal(sandbox_);
+  journal.TypeInto(journal.source_name, u"Backup");
+  EXPECT_FALSE(journal.ClickAndWait(journal.create_source));
+  ASSERT_EQ(TextOf(journal.status_bar), L"Source < \u2068Backup\u2069> Created OK");
+  HFONT status_font =
+      CreateFontW(-MulDiv(975, Dpi(LOGPIXELSY), 7200), 0, 0, 0, FW_BOLD, FALSE, FALSE, FALSE,
+                  DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                  DEFAULT_PITCH | FF_SWISS, L"MS Sans Serif");
+  size_t unlike = 0;
+  WaitUntil(
+      [&] {
+        return (unlike = PixelsUnlike(journal.status_bar, status_font,
+                                      L"Source < Backup> Created OK")) == 0;
+      },
+      3000);
+  EXPECT_EQ(unlike, 0u);
+  DeleteObject(status_font);
+}
+
 // ---------------------------------------------------------------------------
 // At 144 DPI (150 %), on a display of its own: a twip is a tenth of a
 // pixel there, and every place, size and font is half as large again as at
@@ -850,6 +887,15 @@ const std::u16string k63 = Repeat(u"ABCDEFG", 63);
 const std::u16string kLong = Repeat(u"Disk nearly full. ", 1100);
 const char16_t kAccented[] = u"Caf\u00e9 No\u00ebl";
 
+// The name as the status line shows it: as it went over in the ANSI code
+// page, which has no bidi controls (code pages 1255 and 1256 keep only the
+// marks LRM and RLM), and set apart from the fixed text in the wide text of
+// the control by the isolates, which no code page has.
+std::wstring AsShown(std::u16string_view text) {
+  std::u16string passed = platform::FromAnsi(platform::ToAnsi(text));
+  return std::wstring(passed.begin(), passed.end());
+}
+
 const ClickCase kClickCases[] = {
     // Create Source.
     {"name of four characters refused",
@@ -868,7 +914,7 @@ const ClickCase kClickCases[] = {
      1,
      {B::kCreateSource},
      {nullptr},
-     L"Source <      > Created OK",
+     L"Source < \u2068     \u2069> Created OK",
      {Loaded(), Created("     ")}},
     {"Backup created",
      u"Backup",
@@ -877,7 +923,7 @@ const ClickCase kClickCases[] = {
      1,
      {B::kCreateSource},
      {nullptr},
-     L"Source < Backup> Created OK",
+     L"Source < \u2068Backup\u2069> Created OK",
      {Loaded(), Created("Backup")}},
     {"create status -2",
      u"Backup",
@@ -896,7 +942,7 @@ const ClickCase kClickCases[] = {
      1,
      {B::kCreateSource},
      {nullptr},
-     L"Source < " + std::wstring(k70.begin(), k70.end()) + L"> Created OK",
+     L"Source < \u2068" + std::wstring(k70.begin(), k70.end()) + L"\u2069> Created OK",
      {Loaded(), Created(Narrow(k70))}},
     {"name outside ASCII goes over in the ANSI code page",
      kAccented,
@@ -905,8 +951,23 @@ const ClickCase kClickCases[] = {
      1,
      {B::kCreateSource},
      {nullptr},
-     L"Source < Caf\u00e9 No\u00ebl> Created OK",
+     L"Source < \u2068Caf\u00e9 No\u00ebl\u2069> Created OK",
      {Loaded(), Created(Ansi(kAccented))}},
+
+    {"the name is isolated in the status line",
+     u"\u202B"
+     u"EDCBA",
+     u"",
+     0,
+     1,
+     {B::kCreateSource},
+     {nullptr},
+     L"Source < \u2068" +
+         AsShown(u"\u202B"
+                 u"EDCBA") +
+         L"\u2069> Created OK",
+     {Loaded(), Created(platform::ToAnsi(u"\u202B"
+                                         u"EDCBA"))}},
 
     // Log event.
     {"untouched lists give number 1 and type 2",
@@ -963,15 +1024,26 @@ const ClickCase kClickCases[] = {
      {kSourceTooShort},
      L"Ready",
      {}},
+    // The field holds a typed line break as CR LF: one character, as a
+    // person sees it and as the Linux window counts its line feed.
     {"a typed line break counts",
      u"Backup",
-     u"12345\n6789",
+     u"12345\n67890",
      0,
      1,
      {B::kLogEvent},
      {nullptr},
      L"Event Log Record written OK",
-     {Loaded(), Written("Backup", 1, 2, "12345\r\n6789")}},
+     {Loaded(), Written("Backup", 1, 2, "12345\r\n67890")}},
+    {"a typed line break is one character, CR LF and all",
+     u"Backup",
+     u"12345\n6789",
+     0,
+     1,
+     {B::kLogEvent},
+     {kDescTooShort},
+     L"Ready",
+     {}},
     {"write status -2",
      u"Backup",
      u"Disk nearly full",
@@ -1037,7 +1109,7 @@ const ClickCase kClickCases[] = {
      1,
      {B::kCreateSource, B::kLogEvent},
      {nullptr, kDescTooShort},
-     L"Source < Backup> Created OK",
+     L"Source < \u2068Backup\u2069> Created OK",
      {Loaded(), Created("Backup")}},
 };
 
@@ -1097,7 +1169,7 @@ const ClickCase kBeyondTheCodePageCases[] = {
      1,
      {B::kCreateSource},
      {nullptr},
-     L"Source < Backup?\?> Created OK",
+     L"Source < \u2068Backup?\?\u2069> Created OK",
      {Loaded(), Created("Backup??")}},
     {"fullwidth separators are no separators",
      u"a\uff3cb\uff0fc",
@@ -1106,7 +1178,7 @@ const ClickCase kBeyondTheCodePageCases[] = {
      1,
      {B::kCreateSource},
      {nullptr},
-     L"Source < a?b?c> Created OK",
+     L"Source < \u2068a?b?c\u2069> Created OK",
      {Loaded(), Created("a?b?c")}},
     {"description keeps no look-alikes",
      u"Backup",
@@ -1121,6 +1193,100 @@ const ClickCase kBeyondTheCodePageCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(BeyondTheCodePage, JournalClickTest,
                          ::testing::ValuesIn(kBeyondTheCodePageCases),
+                         harness::DescriptionName<ClickCase>);
+
+// What a person sees as one character is one, as in the Linux window:
+// the same cases, counted and cut alike.  The texts reach the library in
+// the ANSI code page, as the window's one conversion makes them.
+
+const std::u16string kFlag = journal_test::kFlag;
+const std::u16string kFamily = journal_test::kFamily;
+const std::u16string kKeycap = journal_test::kKeycap;
+const std::u16string kAccentedE = journal_test::kAccentedE;
+std::u16string Times(size_t n, std::u16string_view unit) {
+  std::u16string text;
+  while (n--) text += unit;
+  return text;
+}
+
+const ClickCase kAsAPersonSeesThemCases[] = {
+    {"a family is one character",
+     kFamily,
+     u"Disk nearly full",
+     0,
+     1,
+     {B::kCreateSource, B::kLogEvent},
+     {kSourceTooShort, kSourceTooShort},
+     L"Ready",
+     {}},
+    {"a keycap and two flags are three characters",
+     kKeycap + kFlag + kFlag,
+     u"",
+     0,
+     1,
+     {B::kCreateSource},
+     {kSourceTooShort},
+     L"Ready",
+     {}},
+    {"ten accented letters are ten characters",
+     u"Backup",
+     Times(10, kAccentedE),
+     0,
+     1,
+     {B::kLogEvent},
+     {kDescTooShort},
+     L"Ready",
+     {}},
+    {"five families pass",
+     Times(5, kFamily),
+     u"",
+     0,
+     1,
+     {B::kCreateSource},
+     {nullptr},
+     L"Source < \u2068" + AsShown(Times(5, kFamily)) + L"\u2069> Created OK",
+     {Loaded(), Created(platform::ToAnsi(Times(5, kFamily)))}},
+    {"63 letters and a flag created and written whole",
+     Times(63, u"a") + kFlag,
+     u"Disk nearly full",
+     0,
+     1,
+     {B::kCreateSource, B::kLogEvent},
+     {nullptr, nullptr},
+     L"Event Log Record written OK",
+     {Loaded(), Created(platform::ToAnsi(Times(63, u"a") + kFlag)),
+      Written(platform::ToAnsi(Times(63, u"a") + kFlag), 1, 2, "Disk nearly full")}},
+    {"64 letters and a flag: the flag is cut whole",
+     Times(64, u"a") + kFlag,
+     u"Disk nearly full",
+     0,
+     1,
+     {B::kLogEvent},
+     {nullptr},
+     L"Event Log Record written OK",
+     {Loaded(), Written(Narrow(Times(64, u"a")), 1, 2, "Disk nearly full")}},
+    {"1023 letters and an accented one written whole",
+     u"Backup",
+     Times(1023, u"b") + kAccentedE,
+     0,
+     1,
+     {B::kLogEvent},
+     {nullptr},
+     L"Event Log Record written OK",
+     {Loaded(), Written("Backup", 1, 2, platform::ToAnsi(Times(1023, u"b") + kAccentedE))}},
+    {"1021 letters and a family written whole",
+     u"Backup",
+     Times(1021, u"b") + kFamily,
+     0,
+     1,
+     {B::kLogEvent},
+     {nullptr},
+     L"Event Log Record written OK",
+     {Loaded(), Written("Backup", 1, 2, platform::ToAnsi(Times(1021, u"b") + kFamily))}},
+};
+
+INSTANTIATE_TEST_SUITE_P(AsAPersonSeesThem, JournalClickTest,
+                         ::testing::ValuesIn(kAsAPersonSeesThemCases),
                          harness::DescriptionName<ClickCase>);
 
 // ---------------------------------------------------------------------------
@@ -1255,14 +1421,14 @@ const EventLogCase kEventLogCases[] = {
      u"Disk nearly full"},
     {"a typed line break",
      u"Backup",
-     u"12345\n6789",
+     u"12345\n67890",
      0,
      1,
      {B::kLogEvent},
      "Backup",
      2,
      1,
-     u"12345\r\n6789"},
+     u"12345\r\n67890"},
     {"outside ASCII in the ANSI code page",
      kAccented,
      u"Caf\u00e9 au lait \u00e0 No\u00ebl",
