@@ -132,6 +132,7 @@ void CheckLine(const vantorlib::Record& record, std::string_view line) {
                                               : "";
   CheckText(*members, at, "type", type, line);
   CheckText(*members, at, "message", record.message, line);
+  CheckText(*members, at, "record_id", record.record_id, line);
   Check(at == members->size(), "fields the record did not have", line);
 }
 
@@ -157,6 +158,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
   }
   record.message = rest;
+  record.record_id = "0123456789abcdef0123456789abcdef";
 
   CheckLine(record, vantorlib::EncodeRecord(record));
 

@@ -75,7 +75,8 @@ std::map<std::string, std::string> DecodeJournal(std::string_view data) {
 }
 
 void CheckSyslog(std::string_view m, std::string_view source, std::string_view message,
-                 int severity, int32_t number, bool registered, std::string_view type) {
+                 int severity, int32_t number, bool registered, std::string_view type,
+                 std::string_view record_id) {
   std::string prefix = "<" + std::to_string(8 + severity) + ">1 ";
   Check(m.substr(0, prefix.size()) == prefix, "priority or version wrong");
   m.remove_prefix(prefix.size());
@@ -109,8 +110,9 @@ void CheckSyslog(std::string_view m, std::string_view source, std::string_view m
   }
   Check(unescaped == source, "the source does not unescape to its bytes");
   std::string rest = " type=\"" + std::string(type) + "\" registered=\"" +
-                     (registered ? "true" : "false") + "\"] ";
-  Check(m.substr(0, rest.size()) == rest, "type or registered wrong");
+                     (registered ? "true" : "false") + "\" record-id=\"" + std::string(record_id) +
+                     "\"] ";
+  Check(m.substr(0, rest.size()) == rest, "type, registered or record-id wrong");
   m.remove_prefix(rest.size());
   Check(m == message, "the text does not follow whole");
 }
@@ -148,7 +150,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view rest = g_input.substr(4);
   std::string_view host = Cut(rest), source = Cut(rest), message = rest;
   const std::string time = "2026-12-22T10:48:07.009Z";
-  vantorlib::Record record{time, host, pid, source, registered, number, types[which], message};
+  const std::string id = "0123456789abcdef0123456789abcdef";
+  vantorlib::Record record{time, host, pid, source, registered, number, types[which], message, id};
 
   auto fields = DecodeJournal(vantorlib::EncodeJournaldRecord(record));
   Check(fields["MESSAGE"] == message, "MESSAGE is not the text");
@@ -160,11 +163,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Check(fields["VANTOR_MESSAGE_NUMBER"] == std::to_string(number), "number wrong");
   Check(fields["VANTOR_TYPE"] == words[which], "type wrong");
   Check(fields["VANTOR_REGISTERED"] == (registered ? "true" : "false"), "registered wrong");
+  Check(fields["VANTOR_RECORD_ID"] == id, "VANTOR_RECORD_ID wrong");
 
   CheckSyslog(vantorlib::EncodeSyslogRecord(record, vantorlib::SyslogFormat::kRfc5424), source,
-              message, severities[which], number, registered, words[which]);
+              message, severities[which], number, registered, words[which], id);
   const std::string local_time = "Dec 24 07:15:41";
-  vantorlib::Record local{local_time, "", pid, source, registered, number, types[which], message};
+  vantorlib::Record local{local_time, "",           pid,     source, registered,
+                          number,     types[which], message, id};
   CheckLocalSyslog(vantorlib::EncodeSyslogRecord(local, vantorlib::SyslogFormat::kLocal),
                    local_time, pid, message, severities[which]);
   return 0;

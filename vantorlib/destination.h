@@ -52,7 +52,7 @@ int32_t RegisterSource(const Settings& settings, const Destination& destination,
 // `destination`, which stamps what it needs of the time, the host, the
 // process and whether the source is registered.  A status; syslog's with a
 // form the settings do not name is kBadEnvironment.
-int32_t WriteRecord(const Settings& settings, const Destination& destination, const Record& record);
+int32_t WriteRecord(const Settings& settings, const Destination& destination, Record record);
 
 }  // namespace vantorlib
 

@@ -77,8 +77,12 @@ int32_t RegisterSource(const Settings& settings, const Destination& destination,
   return kGeneralFailure;
 }
 
-int32_t WriteRecord(const Settings& settings, const Destination& destination,
-                    const Record& record) {
+int32_t WriteRecord(const Settings& settings, const Destination& destination, Record record) {
+  // Made here, before any queue the record may wait in on its way, so that
+  // every copy a daemon sends again carries the same identifier.
+  std::string id;
+  if (int32_t status = NewRecordId(&id); status != kOk) return status;
+  record.record_id = id;
   switch (destination.kind) {
     case Destination::kFile: return WriteFileRecord(settings, record);
     case Destination::kJournald: return WriteJournaldRecord(settings, destination.socket, record);

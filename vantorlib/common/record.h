@@ -17,6 +17,9 @@ struct Record {
   int32_t message_number = 0;
   int32_t event_type = 0;  // 1, 2 or 4
   std::string_view message;
+  // 32 lowercase hex digits, 128 random bits: the same in every copy that a
+  // queue or a retry downstream makes, so a duplicate is known by it alone.
+  std::string_view record_id;
 };
 
 // Whether a caller's values make a record: both texts present, a message

@@ -1,8 +1,10 @@
 // What the library stamps on a record itself where no log service does:
-// the time and the host it was written on.
+// the time and the host it was written on, and the identifier that tells a
+// record's duplicates from a real repeat.
 #ifndef VANTOR_VANTORLIB_COMMON_RECORD_STAMP_H_
 #define VANTOR_VANTORLIB_COMMON_RECORD_STAMP_H_
 
+#include <cstdint>
 #include <string>
 
 namespace vantorlib {
@@ -16,6 +18,11 @@ std::string LocalSyslogTime();
 
 // This machine's name; "" when it cannot be had.
 std::string HostName();
+
+// 128 bits from the system's random source as 32 lowercase hex digits into
+// `id`.  No state is kept, so a forked child never repeats its parent's.
+// A status: the general failure only where the system gives no randomness.
+int32_t NewRecordId(std::string* id);
 
 }  // namespace vantorlib
 

@@ -1,10 +1,15 @@
 #include "vantorlib/common/record_stamp.h"
 
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/random.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
+
+#include "vantorlib/common/status.h"
 
 namespace vantorlib {
 
@@ -43,6 +48,52 @@ std::string HostName() {
   char name[256] = {};
   if (gethostname(name, sizeof name - 1) != 0) return "";
   return name;
+}
+
+namespace {
+
+// Fills `bytes` from getrandom, or from /dev/urandom where the kernel lacks
+// it (seccomp filters in some containers answer ENOSYS).
+bool RandomBytes(unsigned char* bytes, size_t size) {
+  size_t done = 0;
+  while (done < size) {
+    ssize_t n = getrandom(bytes + done, size - done, 0);
+    if (n > 0) {
+      done += static_cast<size_t>(n);
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else {
+      break;
+    }
+  }
+  if (done == size) return true;
+  int fd = open("/dev/urandom", O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return false;
+  done = 0;
+  while (done < size) {
+    ssize_t n = read(fd, bytes + done, size - done);
+    if (n > 0) {
+      done += static_cast<size_t>(n);
+    } else if (!(n < 0 && errno == EINTR)) {
+      break;
+    }
+  }
+  close(fd);
+  return done == size;
+}
+
+}  // namespace
+
+int32_t NewRecordId(std::string* id) {
+  unsigned char bytes[16];
+  if (!RandomBytes(bytes, sizeof bytes)) return kGeneralFailure;
+  static constexpr char kHex[] = "0123456789abcdef";
+  id->clear();
+  for (unsigned char b : bytes) {
+    id->push_back(kHex[b >> 4]);
+    id->push_back(kHex[b & 0xf]);
+  }
+  return kOk;
 }
 
 }  // namespace vantorlib

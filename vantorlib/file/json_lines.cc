@@ -107,13 +107,13 @@ std::string TextField(std::string_view key, std::string_view bytes) {
 }
 
 std::string EncodeRecord(const Record& record) {
-  std::string line = "{" + TextField("time", record.time) + "," + TextField("host", record.host) +
-                     ",\"pid\":" + std::to_string(record.pid) + "," +
-                     TextField("source", record.source) +
-                     ",\"registered\":" + (record.registered ? "true" : "false") +
-                     ",\"message_number\":" + std::to_string(record.message_number) + "," +
-                     TextField("type", EventTypeName(record.event_type)) + "," +
-                     TextField("message", record.message) + "}\n";
+  std::string line =
+      "{" + TextField("time", record.time) + "," + TextField("host", record.host) +
+      ",\"pid\":" + std::to_string(record.pid) + "," + TextField("source", record.source) +
+      ",\"registered\":" + (record.registered ? "true" : "false") +
+      ",\"message_number\":" + std::to_string(record.message_number) + "," +
+      TextField("type", EventTypeName(record.event_type)) + "," +
+      TextField("message", record.message) + "," + TextField("record_id", record.record_id) + "}\n";
   return line;
 }
 

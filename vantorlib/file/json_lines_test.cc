@@ -69,20 +69,23 @@ TEST(Base64Test, StandardVectors) {
 }
 
 TEST(EncodeRecordTest, OneLineWithEveryField) {
-  Record record{"2026-12-22T10:37:52.123Z", "box", 4321, "Backup", true, 3, 2, "Disk nearly full"};
+  Record record{
+      "2026-12-22T10:37:52.123Z",        "box", 4321, "Backup", true, 3, 2, "Disk nearly full",
+      "00112233445566778899aabbccddeeff"};
   EXPECT_EQ(EncodeRecord(record),
             R"({"time":"2026-12-22T10:37:52.123Z","host":"box","pid":4321,"source":"Backup",)"
             R"("registered":true,"message_number":3,"type":"warning",)"
-            R"("message":"Disk nearly full"})"
+            R"("message":"Disk nearly full","record_id":"00112233445566778899aabbccddeeff"})"
             "\n");
 }
 
 TEST(EncodeRecordTest, TypesAndUnregisteredSource) {
-  Record record{"t", "h", 1, "\xff", false, 1, 1, "m"};
-  EXPECT_EQ(EncodeRecord(record),
-            R"({"time":"t","host":"h","pid":1,"source":"\ufffd","source_base64":"/w==",)"
-            R"("registered":false,"message_number":1,"type":"error","message":"m"})"
-            "\n");
+  Record record{"t", "h", 1, "\xff", false, 1, 1, "m", "id"};
+  EXPECT_EQ(
+      EncodeRecord(record),
+      R"({"time":"t","host":"h","pid":1,"source":"\ufffd","source_base64":"/w==",)"
+      R"("registered":false,"message_number":1,"type":"error","message":"m","record_id":"id"})"
+      "\n");
   record.event_type = 4;
   EXPECT_NE(EncodeRecord(record).find(R"("type":"information")"), std::string::npos);
 }

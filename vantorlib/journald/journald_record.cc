@@ -31,6 +31,7 @@ std::string EncodeJournaldRecord(const Record& record) {
       {"VANTOR_MESSAGE_NUMBER", number},
       {"VANTOR_TYPE", EventTypeName(record.event_type)},
       {"VANTOR_REGISTERED", record.registered ? "true" : "false"},
+      {"VANTOR_RECORD_ID", record.record_id},
   });
 }
 

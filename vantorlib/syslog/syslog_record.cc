@@ -59,7 +59,8 @@ std::string EncodeSyslogRecord(const Record& record, SyslogFormat format) {
                     std::to_string(record.pid) + " " + std::to_string(record.message_number) +
                     " [vantor@32473 source=\"" + ParamValue(record.source) + "\" type=\"" +
                     std::string(EventTypeName(record.event_type)) + "\" registered=\"" +
-                    (record.registered ? "true" : "false") + "\"] ";
+                    (record.registered ? "true" : "false") + "\" record-id=\"" +
+                    ParamValue(record.record_id) + "\"] ";
   out.append(record.message);
   return out;
 }

@@ -24,8 +24,8 @@ int SeverityOf(int32_t event_type);
 //   and for ':', '[' and ']'.  No message number, type or registration.
 // - kRfc5424: "<PRI>1 TIME HOST APP-NAME PID MSGID [vantor@32473 ...]
 //   MESSAGE": the time as RFC 3339 (record.time), the message number as
-//   MSGID, the source's exact bytes, the type and whether it is registered
-//   as structured data.  APP-NAME is the source as far as syslog allows (48
+//   MSGID, the source's exact bytes, the type, whether it is registered and
+//   the record's identifier as structured data.  APP-NAME is the source as far as syslog allows (48
 //   printable ASCII bytes, "_" for any other).
 std::string EncodeSyslogRecord(const Record& record, SyslogFormat format);
 

@@ -72,6 +72,7 @@ TEST_F(JournaldTest, EachTypeAndNumberAndAnUnregisteredSource) {
       ASSERT_EQ(Write("Never", number, t.type, "text"), 0);
   auto records = journald_.WaitForRecords(15);
   ASSERT_EQ(records.size(), 15u);
+  std::set<std::string> record_ids;
   for (size_t i = 0; i < records.size(); ++i) {
     Entry& r = records[i];
     EXPECT_EQ(r["PRIORITY"], types[i / 5].priority) << i;
@@ -79,7 +80,11 @@ TEST_F(JournaldTest, EachTypeAndNumberAndAnUnregisteredSource) {
     EXPECT_EQ(r["VANTOR_MESSAGE_NUMBER"], std::to_string(i % 5 + 1)) << i;
     EXPECT_EQ(r["MESSAGE_ID"], ids[i % 5]) << i;
     EXPECT_EQ(r["VANTOR_REGISTERED"], "false") << i;
+    EXPECT_EQ(r["VANTOR_RECORD_ID"].size(), 32u) << i;
+    record_ids.insert(r["VANTOR_RECORD_ID"]);
   }
+  // Each record its own identifier, even with every other field the same.
+  EXPECT_EQ(record_ids.size(), records.size());
 }
 
 TEST_F(JournaldTest, TextsArriveWhole) {

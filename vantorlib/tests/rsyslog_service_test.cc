@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <regex>
 #include <set>
 #include <string>
 
@@ -57,10 +58,22 @@ input(type="imuxsock" Socket="@DIR@/log" RateLimit.Interval="0")
 *.* action(type="omfile" file="@DIR@/records.jsonl" template="record")
 )";
 
+// The record, with the identifier that every RFC 5424 record carries last
+// in its structured data taken out into "record_id", so that the rest
+// compares as fixed text.  A record without a well-formed identifier keeps
+// its structured data whole, and so compares unequal.
 Fields Parsed(const std::string& line) {
   auto fields = ParseRecord(line);
   EXPECT_TRUE(fields) << line.substr(0, 300);
-  return fields.value_or(Fields{});
+  Fields r = fields.value_or(Fields{});
+  static const std::regex kId(R"re(^(\[.*) record-id="([0-9a-f]{32})"\]$)re");
+  std::smatch m;
+  std::string sd = r["sd"];
+  if (std::regex_match(sd, m, kId)) {
+    r["record_id"] = m[2];
+    r["sd"] = m[1].str() + "]";
+  }
+  return r;
 }
 
 std::string StructuredData(const std::string& source, const char* type, bool registered) {
@@ -201,12 +214,16 @@ TEST_F(RsyslogTest, ManyProcessesAtOnceLoseAndDoubleNothing) {
   auto lines = local_.WaitForLines("records.jsonl", kProcesses * kRecords);
   EXPECT_EQ(lines.size(), size_t{kProcesses * kRecords});
   std::set<std::pair<std::string, std::string>> seen;
+  std::set<std::string> ids;
   for (const std::string& line : lines) {
     Fields r = Parsed(line);
     EXPECT_EQ(r["sd"], StructuredData(r["programname"], "information", true));
     seen.emplace(r["programname"], r["msg"]);
+    ids.insert(r["record_id"]);
   }
   EXPECT_EQ(seen.size(), size_t{kProcesses * kRecords});
+  // Processes that write at the same moment never share an identifier.
+  EXPECT_EQ(ids.size(), size_t{kProcesses * kRecords});
 }
 
 // Plain TCP forwarding with an inline configuration: a local rsyslogd's

@@ -121,7 +121,9 @@ TEST_F(LibraryTest, RecordCarriesEveryField) {
   EXPECT_EQ(record["message_number"], "3");
   EXPECT_EQ(record["type"], "warning");
   EXPECT_EQ(record["message"], "Disk nearly full");
-  EXPECT_EQ(record.size(), 8u);
+  EXPECT_TRUE(std::regex_match(record["record_id"], std::regex("[0-9a-f]{32}")))
+      << record["record_id"];
+  EXPECT_EQ(record.size(), 9u);
 
   const std::string& stamp = record["time"];
   ASSERT_TRUE(std::regex_match(stamp, std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z)")))
@@ -241,6 +243,7 @@ TEST_F(LibraryTest, ManyProcessesAtOnceLoseAndInterleaveNothing) {
   std::vector<std::string> lines = History();
   ASSERT_EQ(lines.size(), size_t{kProcesses * kRecords});
   std::set<std::pair<std::string, std::string>> seen;
+  std::set<std::string> ids;
   for (const std::string& line : lines) {
     auto record = ParseRecord(line);
     ASSERT_TRUE(record) << line.substr(0, 200);
@@ -248,8 +251,11 @@ TEST_F(LibraryTest, ManyProcessesAtOnceLoseAndInterleaveNothing) {
     std::string text = (*record)["message"];
     EXPECT_EQ(text.substr(text.find(' ') + 1), padding);
     seen.emplace((*record)["source"], text.substr(0, text.find(' ')));
+    ids.insert((*record)["record_id"]);
   }
   EXPECT_EQ(seen.size(), size_t{kProcesses * kRecords});
+  // Forked from one parent, writing at the same moment, no two share one.
+  EXPECT_EQ(ids.size(), size_t{kProcesses * kRecords});
   std::vector<std::string> sources = ReadLines(home_ / "sources");
   EXPECT_EQ(sources.size(), size_t{kProcesses + 1});
   EXPECT_EQ(std::set<std::string>(sources.begin(), sources.end()).size(), sources.size());
