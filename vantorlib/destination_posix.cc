@@ -79,9 +79,14 @@ int32_t RegisterSource(const Settings& settings, const Destination& destination,
 
 int32_t WriteRecord(const Settings& settings, const Destination& destination, Record record) {
   // Made here, before any queue the record may wait in on its way, so that
-  // every copy a daemon sends again carries the same identifier.
+  // every copy a daemon sends again carries the same identifier.  syslog's
+  // local form has no place for one, so it never fails for want of one.
   std::string id;
-  if (int32_t status = NewRecordId(&id); status != kOk) return status;
+  bool local_syslog =
+      destination.kind == Destination::kSyslog && settings.syslog_format == SyslogFormat::kLocal;
+  if (!local_syslog) {
+    if (int32_t status = NewRecordId(&id); status != kOk) return status;
+  }
   record.record_id = id;
   switch (destination.kind) {
     case Destination::kFile: return WriteFileRecord(settings, record);

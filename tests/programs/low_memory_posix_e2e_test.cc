@@ -110,7 +110,7 @@ TEST(LowMemoryTest, EachToolEndsWithAStatusNeverASignal) {
        [](const fs::path& h) {
          return JournalState(
              h, {"\"source\":\"Backup\"", "\"registered\":false", "\"message_number\":3",
-                 "\"type\":\"warning\"", "\"message\":\"Disk nearly full\"}"});
+                 "\"type\":\"warning\"", "\"message\":\"Disk nearly full\",\"record_id\":\""});
        }},
       {"AddOrigin",
        {ADD_ORIGIN_FILE, "Backup"},
@@ -129,7 +129,7 @@ TEST(LowMemoryTest, EachToolEndsWithAStatusNeverASignal) {
        [](const fs::path& h) {
          return JournalState(
              h, {"\"source\":\"Backup\"", "\"registered\":true", "\"message_number\":3",
-                 "\"type\":\"warning\"", "\"message\":\"Disk\"}"});
+                 "\"type\":\"warning\"", "\"message\":\"Disk\",\"record_id\":\""});
        }},
   };
   for (const Tool& tool : tools) {

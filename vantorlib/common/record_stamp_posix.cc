@@ -3,6 +3,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <sys/random.h>
+#include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -67,8 +68,14 @@ bool RandomBytes(unsigned char* bytes, size_t size) {
     }
   }
   if (done == size) return true;
-  int fd = open("/dev/urandom", O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  int fd = open("/dev/urandom", O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW);
   if (fd < 0) return false;
+  // A file mounted over it gives the same bytes to every record.
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISCHR(st.st_mode)) {
+    close(fd);
+    return false;
+  }
   done = 0;
   while (done < size) {
     ssize_t n = read(fd, bytes + done, size - done);

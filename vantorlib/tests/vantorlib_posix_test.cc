@@ -2,6 +2,8 @@
 // folder of each test's own.
 #include <fcntl.h>
 #include <grp.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <sched.h>
 #include <signal.h>
 #include <sys/file.h>
@@ -10,6 +12,7 @@
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/time.h>
 #include <sys/un.h>
 #include <sys/wait.h>
@@ -19,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -259,6 +263,76 @@ TEST_F(LibraryTest, ManyProcessesAtOnceLoseAndInterleaveNothing) {
   std::vector<std::string> sources = ReadLines(home_ / "sources");
   EXPECT_EQ(sources.size(), size_t{kProcesses + 1});
   EXPECT_EQ(std::set<std::string>(sources.begin(), sources.end()).size(), sources.size());
+}
+
+// getrandom refused, as seccomp filters in some containers refuse it.
+bool RefuseGetrandom() {
+  sock_filter filter[] = {
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_getrandom, 0, 1),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | ENOSYS),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+  };
+  sock_fprog program{static_cast<unsigned short>(std::size(filter)), filter};
+  return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+         prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+}
+
+// Without getrandom the identifier comes from /dev/urandom, and only from
+// the real device: a file mounted over it would give every record the same
+// one.  A record in syslog's local form carries none, so never fails for it.
+TEST_F(LibraryTest, RecordIdentifierWithoutGetrandomComesOnlyFromTheRealDevice) {
+  if (geteuid() != 0) GTEST_SKIP() << "mounting over /dev/urandom needs root";
+  const std::string zeros = (root_ / "zeros").string();
+  std::ofstream(zeros) << std::string(4096, '\0');
+  const std::string socket_path = (root_ / "log").string();
+  int syslog = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(syslog, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  strncpy(address.sun_path, socket_path.c_str(), sizeof address.sun_path - 1);
+  ASSERT_EQ(bind(syslog, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  const struct {
+    const char* what;
+    bool planted;
+    bool local_syslog;
+    int status;
+  } cases[] = {
+      {"the real device", false, false, 0},
+      {"a file mounted over the device", true, false, 31},
+      {"a file over the device, syslog's local form", true, true, 0},
+  };
+  for (const auto& c : cases) {
+    fs::remove_all(home_);
+    if (c.local_syslog) {
+      setenv("VANTORLIB_DESTINATION", ("syslog:" + socket_path).c_str(), 1);
+    } else {
+      unsetenv("VANTORLIB_DESTINATION");
+    }
+    int status = InChild([&] {
+      if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr))
+        return 100;
+      if (c.planted && mount(zeros.c_str(), "/dev/urandom", nullptr, MS_BIND, nullptr) != 0)
+        return 101;
+      if (!RefuseGetrandom()) return 102;
+      return Write("Backup", 3, VANTOR_TYPE_WARNING, "text") & 0xff;
+    });
+    EXPECT_EQ(status, c.status) << c.what;
+    char datagram[512];
+    ssize_t got = recv(syslog, datagram, sizeof datagram, MSG_DONTWAIT);
+    if (c.local_syslog) {
+      ASSERT_GT(got, 0) << c.what;
+      EXPECT_TRUE(std::string(datagram, got).ends_with("]: text")) << c.what;
+    } else if (c.status == 0) {
+      Fields record = OnlyRecord();
+      EXPECT_TRUE(std::regex_match(record["record_id"], std::regex("[0-9a-f]{32}")));
+      EXPECT_NE(record["record_id"], std::string(32, '0'));
+    } else {
+      EXPECT_TRUE(Journal().empty()) << c.what;
+    }
+  }
+  unsetenv("VANTORLIB_DESTINATION");
+  close(syslog);
 }
 
 TEST_F(LibraryTest, RefusedNamesCreateNothing) {

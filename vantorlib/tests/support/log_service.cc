@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string_view>
 #include <thread>
 
 #include "vantorlib/tests/support/record_reader.h"
@@ -68,13 +69,25 @@ bool Started::Start(const std::vector<std::string>& argv, const std::string& log
   std::vector<char*> args;
   for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
+  // journald says what it refuses in its configuration through systemd's
+  // log settings: an inherited SYSTEMD_LOG_TARGET=kmsg or a higher level
+  // would hide it from the log that failed() reads.
+  std::vector<std::string> own_log = {"SYSTEMD_LOG_TARGET=console", "SYSTEMD_LOG_LEVEL=info"};
+  std::vector<char*> env;
+  for (char** e = environ; *e; ++e) {
+    std::string_view entry = *e;
+    if (entry.rfind("SYSTEMD_LOG_TARGET=", 0) != 0 && entry.rfind("SYSTEMD_LOG_LEVEL=", 0) != 0)
+      env.push_back(*e);
+  }
+  for (std::string& entry : own_log) env.push_back(entry.data());
+  env.push_back(nullptr);
   pid_ = fork();
   if (pid_ == 0) {
     int out = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     int none = open("/dev/null", O_RDONLY);
     if (out >= 0) dup2(out, 1), dup2(out, 2);
     if (none >= 0) dup2(none, 0);
-    execv(args[0], args.data());
+    execve(args[0], args.data(), env.data());
     dprintf(2, "cannot run %s: %s\n", args[0], strerror(errno));
     _exit(127);
   }
