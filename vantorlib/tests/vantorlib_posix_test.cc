@@ -1396,3 +1396,69 @@ TEST_F(LibraryTest, OtherUsersLinkNeverLeadsAFolderElsewhere) {
   EXPECT_EQ(status, 5);
   EXPECT_EQ(Tree(elsewhere), "") << "made where the other user's link leads";
 }
+
+// Root with another user's settings, where a link of that user's on the
+// way leads to a folder of root's that holds what the path names below it:
+// the library is refused at the link, for opening as for making, and
+// changes nothing where it leads.
+struct LinkOnTheWay {
+  const char* what;
+  const char* link;      // the other user's link, below its home
+  const char* below;     // folders of root's below where it leads, the last holding files
+  const char* variable;  // set to the user's home followed by `value`
+  const char* value;
+  const char* destination;  // the journal's socket below the test's folder; nullptr: the file
+  bool create;
+};
+
+const LinkOnTheWay kLinksOnTheWay[] = {
+    {"home's .local", ".local", "state/vantor", "HOME", "", nullptr, false},
+    {"home's .local, registering", ".local", "state/vantor", "HOME", "", nullptr, true},
+    {"state folder", "state", "vantor", "XDG_STATE_HOME", "/state", nullptr, false},
+    {"own folder", "link", "vantor", "VANTORLIB_HOME", "/link/vantor", nullptr, true},
+    {"machine-wide registry", "link", "vantor", "VANTORLIB_HOME", "/link/vantor", "/no-socket",
+     true},
+};
+
+void PrintTo(const LinkOnTheWay& c, std::ostream* os) { *os << c.what; }
+
+class LinkOnTheWayTest : public LibraryTest, public testing::WithParamInterface<LinkOnTheWay> {};
+
+TEST_P(LinkOnTheWayTest, RefusedAndNothingChangedWhereItLeads) {
+  const LinkOnTheWay& c = GetParam();
+  if (!IsRoot()) GTEST_SKIP() << "needs root, to act in another user's folder";
+  fs::permissions(root_, fs::perms(0755));
+  fs::path user = root_ / "user", elsewhere = root_ / "elsewhere";
+  fs::create_directory(user);
+  fs::create_directories(elsewhere / c.below);
+  fs::permissions(elsewhere / c.below, fs::perms(0755));
+  // What a registry or journal of root's there would hold already.
+  { std::ofstream(elsewhere / c.below / "sources") << "Other\n"; }
+  fs::create_directory_symlink(elsewhere, user / c.link);
+  ASSERT_EQ(lchown((user / c.link).c_str(), 65534, 65534), 0);
+  ASSERT_EQ(lchown(user.c_str(), 65534, 65534), 0);
+  std::string before = Tree(elsewhere), sources = FileBytes(elsewhere / c.below / "sources");
+  auto call = [&](bool create) {
+    return InChild([&] {
+      unsetenv("VANTORLIB_HOME");
+      unsetenv("XDG_STATE_HOME");
+      unsetenv("HOME");
+      setenv(c.variable, (user.string() + c.value).c_str(), 1);
+      std::string destination =
+          c.destination ? std::string("journal:") + root_.string() + c.destination : "file";
+      setenv("VANTORLIB_DESTINATION", destination.c_str(), 1);
+      return static_cast<int>(create ? Create("Backup") : Write("Backup", 1, 2, "text"));
+    });
+  };
+  EXPECT_EQ(call(c.create), 5);
+  EXPECT_EQ(Tree(elsewhere), before) << "made where the other user's link leads";
+  EXPECT_EQ(FileBytes(elsewhere / c.below / "sources"), sources);
+  // Root's own link on the same way is followed.
+  ASSERT_EQ(lchown((user / c.link).c_str(), 0, 0), 0);
+  EXPECT_EQ(call(true), 0);
+  EXPECT_EQ(ReadLines(elsewhere / c.below / "sources"),
+            (std::vector<std::string>{"Other", "Backup"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, LinkOnTheWayTest, testing::ValuesIn(kLinksOnTheWay),
+                         harness::DescriptionName<LinkOnTheWay>);
