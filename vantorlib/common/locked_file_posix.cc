@@ -82,8 +82,10 @@ LockedFile::LockedFile(int folder, const char* name, Access access, unsigned cre
   fd_ = openat(folder, name, flags, static_cast<mode_t>(create_mode));
   if (fd_ < 0) {
     // A link in place of the file is refused, never followed; so is a
-    // folder, as any other file that is not a regular one.
-    status_ = errno == ELOOP || errno == EISDIR ? kAccessDenied : StatusFromErrno(errno);
+    // folder or a socket (which cannot be opened at all), as any other
+    // file that is not a regular one.
+    status_ = errno == ELOOP || errno == EISDIR || errno == ENXIO ? kAccessDenied
+                                                                  : StatusFromErrno(errno);
     return;
   }
   struct stat info;

@@ -10,6 +10,7 @@
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/time.h>
 #include <sys/un.h>
 #include <sys/wait.h>
@@ -1462,3 +1463,69 @@ TEST_P(LinkOnTheWayTest, RefusedAndNothingChangedWhereItLeads) {
 
 INSTANTIATE_TEST_SUITE_P(Table, LinkOnTheWayTest, testing::ValuesIn(kLinksOnTheWay),
                          harness::DescriptionName<LinkOnTheWay>);
+
+// Something else than a regular file where one of the home folder's files
+// should be: every kind gives the same answer, a socket as a FIFO.
+struct WrongKindOfFile {
+  const char* what;
+  const char* name;
+  bool create;
+  int32_t status;  // for every kind
+};
+
+const WrongKindOfFile kWrongKindsOfFile[] = {
+    {"journal, writing", "journal.jsonl", false, 5},
+    {"registry, writing", "sources", false, 5},
+    {"registry, registering", "sources", true, 5},
+    // The journal's own lock serves, as in a folder where none can be made.
+    {"journal's lock, writing", "journal.lock", false, 0},
+    {"registry's lock, registering", "sources.lock", true, 5},
+};
+
+void PrintTo(const WrongKindOfFile& c, std::ostream* os) { *os << c.what; }
+
+class WrongKindOfFileTest : public LibraryTest,
+                            public testing::WithParamInterface<WrongKindOfFile> {};
+
+TEST_P(WrongKindOfFileTest, EveryKindGivesTheSameStatus) {
+  const WrongKindOfFile& c = GetParam();
+  const std::pair<const char*, std::function<bool(const fs::path&)>> kinds[] = {
+      {"FIFO", [](const fs::path& file) { return mkfifo(file.c_str(), 0600) == 0; }},
+      {"folder", [](const fs::path& file) { return fs::create_directory(file); }},
+      {"link",
+       [](const fs::path& file) {
+         fs::create_symlink(file.parent_path().parent_path() / "elsewhere", file);
+         return true;
+       }},
+      {"device",
+       [](const fs::path& file) {
+         return mknod(file.c_str(), S_IFCHR | 0600, makedev(1, 3)) == 0;
+       }},
+      {"socket",
+       [](const fs::path& file) {
+         int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+         sockaddr_un address{};
+         address.sun_family = AF_UNIX;
+         strncpy(address.sun_path, file.c_str(), sizeof address.sun_path - 1);
+         bool bound =
+             fd >= 0 && bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+         if (fd >= 0) close(fd);
+         return bound;
+       }},
+  };
+  for (const auto& [kind, arrange] : kinds) {
+    std::error_code ignored;
+    fs::remove_all(home_, ignored);
+    PrivateFolder(home_);
+    if (!arrange(home_ / c.name)) {
+      EXPECT_STREQ(kind, "device") << "cannot make a " << kind << " here";
+      continue;
+    }
+    int32_t status = c.create ? Create("Backup") : Write("Backup", 1, 2, "text");
+    EXPECT_EQ(status, c.status) << kind;
+    EXPECT_EQ(fs::symlink_status(home_ / c.name).type() == fs::file_type::regular, false) << kind;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, WrongKindOfFileTest, testing::ValuesIn(kWrongKindsOfFile),
+                         harness::DescriptionName<WrongKindOfFile>);
