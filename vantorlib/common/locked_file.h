@@ -22,13 +22,13 @@ class LockedFile {
     // others may read could otherwise be made to wait for; a missing one
     // is kPathNotFound.
     kRead,
-    // Created if need be (with `create_mode`), under an exclusive lock
-    // waited for as long as it takes: for files only their owner opens.
-    kAppend,
-    // The same without a lock: the caller holds one of its own.
+    // Created if need be, without a lock: the caller holds one of its own.
     kAppendUnlocked,
-    // Created if need be, under an exclusive lock waited for at most
-    // kLockWaitSeconds whatever signals arrive, then kTimeout.
+    // Created if need be (with `create_mode`), under an exclusive lock
+    // waited for at most kLockWaitSeconds whatever signals arrive, then
+    // kTimeout.  A lock is trusted only while the name still leads to the
+    // locked file: one taken on a file removed or replaced meanwhile is let
+    // go and the file there now locked instead, within the same time.
     kLock,
   };
   static constexpr int kLockWaitSeconds = 10;
@@ -67,6 +67,9 @@ class LockedFile {
   int32_t Close();
 
  private:
+  // Opens the file into fd_ and checks it, without locking it.  A status.
+  int32_t Open(int folder, const char* name, Access access, unsigned create_mode);
+
   int fd_ = -1;
   int32_t status_;
   dev_t device_ = 0;  // of the open file, once status_ is kOk

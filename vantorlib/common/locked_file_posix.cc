@@ -54,16 +54,14 @@ class FileSizeSignalHeld {
   bool write_failed_ = false;
 };
 
-// The exclusive lock on `fd`, tried until it is free or the deadline has
+// The exclusive lock on `fd`, tried until it is free or `deadline` has
 // passed.  A signal neither restarts the wait nor lengthens it.  A status.
-int32_t LockWithin(int fd, int seconds) {
-  timespec now, deadline;
-  clock_gettime(CLOCK_MONOTONIC, &deadline);
-  deadline.tv_sec += seconds;
+int32_t LockBefore(int fd, const timespec& deadline) {
   long pause_ns = 100000;
   for (;;) {
     if (flock(fd, LOCK_EX | LOCK_NB) == 0) return kOk;
     if (errno != EWOULDBLOCK && errno != EINTR) return StatusFromErrno(errno);
+    timespec now;
     clock_gettime(CLOCK_MONOTONIC, &now);
     if (now.tv_sec > deadline.tv_sec ||
         (now.tv_sec == deadline.tv_sec && now.tv_nsec >= deadline.tv_nsec))
@@ -77,6 +75,24 @@ int32_t LockWithin(int fd, int seconds) {
 }  // namespace
 
 LockedFile::LockedFile(int folder, const char* name, Access access, unsigned create_mode) {
+  timespec deadline;
+  clock_gettime(CLOCK_MONOTONIC, &deadline);
+  deadline.tv_sec += kLockWaitSeconds;
+  for (;;) {
+    status_ = Open(folder, name, access, create_mode);
+    if (status_ != kOk || access != Access::kLock) return;
+    if ((status_ = LockBefore(fd_, deadline)) != kOk) return;
+    // Removed or replaced while this writer waited, the file is no longer
+    // the lock that others take: whoever took the one there now may be
+    // writing.
+    bool same = false;
+    if ((status_ = IsAt(folder, name, &same)) != kOk || same) return;
+    close(fd_);
+    fd_ = -1;
+  }
+}
+
+int32_t LockedFile::Open(int folder, const char* name, Access access, unsigned create_mode) {
   int flags = O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
   flags |= access == Access::kRead ? O_RDONLY : O_RDWR | O_CREAT | O_APPEND;
   fd_ = openat(folder, name, flags, static_cast<mode_t>(create_mode));
@@ -84,33 +100,16 @@ LockedFile::LockedFile(int folder, const char* name, Access access, unsigned cre
     // A link in place of the file is refused, never followed; so is a
     // folder or a socket (which cannot be opened at all), as any other
     // file that is not a regular one.
-    status_ = errno == ELOOP || errno == EISDIR || errno == ENXIO ? kAccessDenied
-                                                                  : StatusFromErrno(errno);
-    return;
+    return errno == ELOOP || errno == EISDIR || errno == ENXIO ? kAccessDenied
+                                                               : StatusFromErrno(errno);
   }
   struct stat info;
-  if (fstat(fd_, &info) != 0) {
-    status_ = StatusFromErrno(errno);
-    return;
-  }
-  if (!S_ISREG(info.st_mode)) {
-    status_ = kAccessDenied;
-    return;
-  }
+  if (fstat(fd_, &info) != 0) return StatusFromErrno(errno);
+  if (!S_ISREG(info.st_mode)) return kAccessDenied;
   // Which file is open never changes, unlike its size: kept, not asked again.
   device_ = info.st_dev;
   inode_ = info.st_ino;
-  if (access == Access::kRead || access == Access::kAppendUnlocked) {
-    status_ = kOk;
-  } else if (access == Access::kLock) {
-    status_ = LockWithin(fd_, kLockWaitSeconds);
-  } else {
-    int locked;
-    do {
-      locked = flock(fd_, LOCK_EX);
-    } while (locked != 0 && errno == EINTR);
-    status_ = locked == 0 ? kOk : StatusFromErrno(errno);
-  }
+  return kOk;
 }
 
 LockedFile::~LockedFile() {

@@ -84,7 +84,7 @@ int32_t AppendRecord(const HomeFolder& folder, std::string_view line,
                      const RotationSettings& settings) {
   // In a home folder that its owner may not write, where the lock cannot
   // be made, the journal's own lock serves, as it did before there was one.
-  LockedFile lock(folder.fd(), kJournalLock, LockedFile::Access::kAppend, 0600);
+  LockedFile lock(folder.fd(), kJournalLock, LockedFile::Access::kLock, 0600);
   bool locked = lock.status() == kOk;
   if (!locked && lock.status() != kAccessDenied) return lock.status();
   if (locked) {
@@ -92,7 +92,7 @@ int32_t AppendRecord(const HomeFolder& folder, std::string_view line,
   }
   for (;;) {
     LockedFile journal(folder.fd(), kJournal,
-                       locked ? LockedFile::Access::kAppendUnlocked : LockedFile::Access::kAppend);
+                       locked ? LockedFile::Access::kAppendUnlocked : LockedFile::Access::kLock);
     if (journal.status() != kOk) return journal.status();
     // A writer that takes the journal's own lock instead, as earlier
     // versions did, may have rotated it meanwhile: a file renamed away is

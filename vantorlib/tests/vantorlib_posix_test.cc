@@ -1529,3 +1529,92 @@ TEST_P(WrongKindOfFileTest, EveryKindGivesTheSameStatus) {
 
 INSTANTIATE_TEST_SUITE_P(Table, WrongKindOfFileTest, testing::ValuesIn(kWrongKindsOfFile),
                          harness::DescriptionName<WrongKindOfFile>);
+
+// A writers' lock removed while one holds it, and made again by the next:
+// a writer that waited for the removed one never trusts it, but waits for
+// the one at the name, which someone may hold.
+struct RemovedLock {
+  const char* what;
+  const char* lock;
+  bool create;  // CreateNewEventSource "Other", else WriteJournalRecord
+};
+
+const RemovedLock kRemovedLocks[] = {
+    {"journal's lock", "journal.lock", false},
+    {"registry's lock", "sources.lock", true},
+};
+
+void PrintTo(const RemovedLock& c, std::ostream* os) { *os << c.what; }
+
+class RemovedLockTest : public LibraryTest, public testing::WithParamInterface<RemovedLock> {};
+
+TEST_P(RemovedLockTest, WaiterTakesTheLockAtTheName) {
+  const RemovedLock& c = GetParam();
+  ASSERT_EQ(Create("Backup"), 0);
+  ASSERT_EQ(Write("Backup", 1, 2, "first"), 0);
+  fs::path lock = home_ / c.lock;
+  int removed = open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  ASSERT_GE(removed, 0);
+  ASSERT_EQ(flock(removed, LOCK_EX), 0);
+  pid_t child = fork();
+  if (child == 0) {
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    close(removed);  // the lock belongs to the parent's open file alone
+    _exit((c.create ? Create("Other") : Write("Backup", 1, 2, "second")) == 0 ? 0 : 1);
+  }
+  usleep(200000);  // the child is waiting for the lock by now
+  // A clean-up removes the lock; the next writer makes it again and holds it.
+  ASSERT_EQ(unlink(lock.c_str()), 0);
+  int current = open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  ASSERT_GE(current, 0);
+  ASSERT_EQ(flock(current, LOCK_EX), 0);
+  close(removed);
+  usleep(500000);
+  int status = 0;
+  EXPECT_EQ(waitpid(child, &status, WNOHANG), 0) << "went on under the removed lock";
+  EXPECT_EQ(Journal().size(), 1u);
+  EXPECT_EQ(ReadLines(home_ / "sources"), std::vector<std::string>{"Backup"});
+  close(current);
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(c.create ? ReadLines(home_ / "sources").size() : Journal().size(), 2u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, RemovedLockTest, testing::ValuesIn(kRemovedLocks),
+                         harness::DescriptionName<RemovedLock>);
+
+TEST_F(LibraryTest, WaitForTheJournalsLockIsBoundedWhateverSignalsArrive) {
+  ASSERT_EQ(Write("Backup", 1, 2, "first"), 0);
+  // The owner's own writer holds the lock and never lets go.
+  int lock = open((home_ / "journal.lock").c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(lock, 0);
+  ASSERT_EQ(flock(lock, LOCK_EX), 0);
+  timespec start, end;
+  clock_gettime(CLOCK_MONOTONIC, &start);
+  int status = WithinSeconds(30, [] {
+    // A timer every 0.2 s, its handler not restarting calls; a timer of
+    // its own, so that the alarm that ends a hung call stays.
+    struct sigaction action {};
+    action.sa_handler = CountSignal;
+    sigaction(SIGUSR1, &action, nullptr);
+    sigevent event{};
+    event.sigev_notify = SIGEV_SIGNAL;
+    event.sigev_signo = SIGUSR1;
+    timer_t timer;
+    itimerspec every{{0, 200000000}, {0, 200000000}};
+    if (timer_create(CLOCK_MONOTONIC, &event, &timer) != 0 ||
+        timer_settime(timer, 0, &every, nullptr) != 0)
+      return kCannotArrange;
+    int32_t written = Write("Backup", 1, 2, "second");
+    return written == 1460 ? 0 : written == 0 ? 1 : 2;
+  });
+  clock_gettime(CLOCK_MONOTONIC, &end);
+  close(lock);
+  ASSERT_NE(status, kCannotArrange) << "no timer can be made here";
+  EXPECT_EQ(status, 0) << (status == kHung ? "the wait went on past 30 s" : "");
+  double seconds = static_cast<double>(end.tv_sec - start.tv_sec) +
+                   static_cast<double>(end.tv_nsec - start.tv_nsec) / 1e9;
+  EXPECT_GE(seconds, 9.5);
+  EXPECT_LT(seconds, 20.0);
+  EXPECT_EQ(Journal().size(), 1u);
+}
