@@ -1,12 +1,15 @@
 #include "vantorlib/common/locked_file.h"
 
 #include <fcntl.h>
+#include <pthread.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 
 #include "vantorlib/common/status.h"
@@ -54,6 +57,107 @@ class FileSizeSignalHeld {
   bool write_failed_ = false;
 };
 
+// A lock belongs to the open file, which a fork shares with the child: a
+// child forked while another thread holds one would hold it too, for as
+// long as it lives, and wait for ever on its own copy when it writes.  So
+// every file the library opens is noted with the thread that opened it,
+// and a child closes the copies of every other thread's at once.  Opening
+// and closing with the note is a window that a fork waits for, so that no
+// file is ever open in a child without being noted.
+struct NotedFile {
+  std::atomic<int> fd{-1};  // -2 while being noted
+  pthread_t owner{};
+};
+
+class ForkGuard {
+ public:
+  ForkGuard() { pthread_atfork(Prepare, AfterInParent, AfterInChild); }
+
+  // openat() noted; -1 with errno as openat() gives it.
+  static int Open(int folder, const char* name, int flags, mode_t mode) {
+    Enter();
+    int fd = openat(folder, name, flags, mode);
+    int error = errno;
+    if (fd >= 0 && !Note(fd)) {
+      close(fd);
+      fd = -1;
+      error = EMFILE;
+    }
+    Leave();
+    errno = error;
+    return fd;
+  }
+
+  // close(), the note taken away.
+  static int Close(int fd) {
+    Enter();
+    for (NotedFile& slot : slots_) {
+      if (slot.fd.load() == fd) {
+        slot.fd.store(-1);
+        break;
+      }
+    }
+    int closed = close(fd);
+    int error = errno;
+    Leave();
+    errno = error;
+    return closed;
+  }
+
+ private:
+  static bool Note(int fd) {
+    for (NotedFile& slot : slots_) {
+      int free = -1;
+      if (slot.fd.compare_exchange_strong(free, -2)) {
+        slot.owner = pthread_self();
+        slot.fd.store(fd);
+        return true;
+      }
+    }
+    return false;
+  }
+
+  static void Enter() {
+    for (;;) {
+      while (forks_.load() != 0) sched_yield();
+      in_window_.fetch_add(1);
+      if (forks_.load() == 0) return;
+      in_window_.fetch_sub(1);
+    }
+  }
+  static void Leave() { in_window_.fetch_sub(1); }
+
+  // Called by the forking thread: the fork waits until no thread is between
+  // opening a file and noting it, or between taking the note and closing.
+  static void Prepare() {
+    forks_.fetch_add(1);
+    while (in_window_.load() != 0) sched_yield();
+  }
+  static void AfterInParent() { forks_.fetch_sub(1); }
+  // The child has only the forking thread: every other thread's files are
+  // copies that no one will ever close.
+  static void AfterInChild() {
+    for (NotedFile& slot : slots_) {
+      int fd = slot.fd.load();
+      if (fd >= 0 && !pthread_equal(slot.owner, pthread_self())) {
+        close(fd);
+        slot.fd.store(-1);
+      }
+    }
+    in_window_.store(0);
+    forks_.store(0);
+  }
+
+  // More than the library's threads ever hold at once: each call keeps
+  // two or three files open.
+  static constexpr int kSlots = 1024;
+  static inline NotedFile slots_[kSlots];
+  static inline std::atomic<int> in_window_{0};
+  static inline std::atomic<int> forks_{0};
+};
+
+const ForkGuard fork_guard;
+
 // The exclusive lock on `fd`, tried until it is free or `deadline` has
 // passed.  A signal neither restarts the wait nor lengthens it.  A status.
 int32_t LockBefore(int fd, const timespec& deadline) {
@@ -87,7 +191,7 @@ LockedFile::LockedFile(int folder, const char* name, Access access, unsigned cre
     // writing.
     bool same = false;
     if ((status_ = IsAt(folder, name, &same)) != kOk || same) return;
-    close(fd_);
+    ForkGuard::Close(fd_);
     fd_ = -1;
   }
 }
@@ -95,7 +199,7 @@ LockedFile::LockedFile(int folder, const char* name, Access access, unsigned cre
 int32_t LockedFile::Open(int folder, const char* name, Access access, unsigned create_mode) {
   int flags = O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
   flags |= access == Access::kRead ? O_RDONLY : O_RDWR | O_CREAT | O_APPEND;
-  fd_ = openat(folder, name, flags, static_cast<mode_t>(create_mode));
+  fd_ = ForkGuard::Open(folder, name, flags, static_cast<mode_t>(create_mode));
   if (fd_ < 0) {
     // A link in place of the file is refused, never followed; so is a
     // folder or a socket (which cannot be opened at all), as any other
@@ -113,14 +217,14 @@ int32_t LockedFile::Open(int folder, const char* name, Access access, unsigned c
 }
 
 LockedFile::~LockedFile() {
-  if (fd_ >= 0) close(fd_);  // releases the lock
+  if (fd_ >= 0) ForkGuard::Close(fd_);  // releases the lock
 }
 
 int32_t LockedFile::Close() {
   int fd = fd_;
   fd_ = -1;
   // On Linux the descriptor is gone even when close() is interrupted.
-  if (fd >= 0 && close(fd) != 0 && errno != EINTR) return StatusFromErrno(errno);
+  if (fd >= 0 && ForkGuard::Close(fd) != 0 && errno != EINTR) return StatusFromErrno(errno);
   return kOk;
 }
 

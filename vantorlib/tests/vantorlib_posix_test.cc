@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -31,6 +32,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "contract/vantorlib.h"
 #include "tests/harness/case_name.h"
@@ -1617,4 +1619,75 @@ TEST_F(LibraryTest, WaitForTheJournalsLockIsBoundedWhateverSignalsArrive) {
   EXPECT_GE(seconds, 9.5);
   EXPECT_LT(seconds, 20.0);
   EXPECT_EQ(Journal().size(), 1u);
+}
+
+// A program whose threads write while its main thread forks children that
+// do not exec, as a pre-fork server does: a child forked at any moment can
+// write, and a child that lives on makes no writer wait.
+TEST_F(LibraryTest, ChildForkedWhileThreadsWriteWritesAndBlocksNobody) {
+  constexpr int kThreads = 8, kChildren = 20;
+  setenv("VANTORLIB_JOURNAL_MAX_BYTES", "100000", 1);  // rotations too
+  setenv("VANTORLIB_JOURNAL_KEEP", "1000", 1);         // but none removed
+  constexpr int kChildHung = 1, kChildFailed = 2, kWriterWaited = 3, kWriteFailed = 4;
+  int status = WithinSeconds(120, [] {
+    std::atomic<bool> stop{false};
+    std::atomic<int> failures{0};
+    std::atomic<long> slowest_ms{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+      threads.emplace_back([&, t] {
+        for (int r = 0; !stop; ++r) {
+          timespec start, end;
+          clock_gettime(CLOCK_MONOTONIC, &start);
+          if (Write("Thread " + std::to_string(t), 1, 4, std::to_string(r)) != 0) ++failures;
+          clock_gettime(CLOCK_MONOTONIC, &end);
+          long ms = (end.tv_sec - start.tv_sec) * 1000 + (end.tv_nsec - start.tv_nsec) / 1000000;
+          for (long seen = slowest_ms; ms > seen && !slowest_ms.compare_exchange_weak(seen, ms);) {
+          }
+        }
+      });
+    // Half the children write one record, half only live on for a while.
+    std::vector<pid_t> writers, sleepers;
+    for (int c = 0; c < kChildren; ++c) {
+      pid_t child = fork();
+      if (child == 0) {
+        if (c % 2 == 1) {
+          sleep(4);
+          _exit(0);
+        }
+        alarm(10);  // a child that waits for ever ends here
+        _exit(Write("Child", 1, 4, std::to_string(c)) == 0 ? 0 : 1);
+      }
+      (c % 2 == 1 ? sleepers : writers).push_back(child);
+      usleep(10000);
+    }
+    // While the children that sleep live, the writers go on as before.
+    slowest_ms = 0;
+    sleep(2);
+    long slowest = slowest_ms;
+    stop = true;
+    for (std::thread& thread : threads) thread.join();
+    int result = 0;
+    for (pid_t child : writers) {
+      int child_status = 0;
+      waitpid(child, &child_status, 0);
+      if (!WIFEXITED(child_status))
+        result = kChildHung;
+      else if (WEXITSTATUS(child_status) != 0 && result == 0)
+        result = kChildFailed;
+    }
+    for (pid_t child : sleepers) waitpid(child, nullptr, 0);
+    if (result == 0 && slowest > 1000) result = kWriterWaited;
+    if (result == 0 && failures != 0) result = kWriteFailed;
+    return result;
+  });
+  EXPECT_EQ(status, 0) << (status == kChildHung      ? "a child waited for its own copy of a lock"
+                           : status == kChildFailed  ? "a child's record failed"
+                           : status == kWriterWaited ? "a writer waited for a child that sleeps"
+                           : status == kWriteFailed  ? "a thread's record failed"
+                                                     : "");
+  int children = 0;
+  for (const std::string& line : History())
+    children += ParseRecord(line).value_or(Fields{})["source"] == "Child";
+  EXPECT_EQ(children, kChildren / 2);
 }
