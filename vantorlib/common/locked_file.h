@@ -30,6 +30,12 @@ class LockedFile {
     // locked file: one taken on a file removed or replaced meanwhile is let
     // go and the file there now locked instead, within the same time.
     kLock,
+    // The same, except that a lock held only by processes that may not
+    // write the file (neither the caller's, its owner's nor root's), such
+    // as another user allowed to read it, is not waited for: the file is
+    // then used without one.  For a file that earlier releases lock
+    // themselves and that others may read.
+    kLockBesideReaders,
   };
   static constexpr int kLockWaitSeconds = 10;
 
@@ -74,6 +80,7 @@ class LockedFile {
   int32_t status_;
   dev_t device_ = 0;  // of the open file, once status_ is kOk
   ino_t inode_ = 0;
+  uid_t owner_ = 0;
 };
 
 // The whole content of the open file `fd`, from its start whatever its

@@ -6,11 +6,15 @@
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/types.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
 
 #include "vantorlib/common/status.h"
 #include "vantorlib/common/write_all.h"
@@ -158,13 +162,82 @@ class ForkGuard {
 
 const ForkGuard fork_guard;
 
+// The whole of a file of the system's, read as a stream; "" when it cannot be.
+std::string SystemFile(const char* path) {
+  std::string content;
+  int fd = open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return content;
+  char buffer[4096];
+  for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) != 0;) {
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      content.clear();
+      break;
+    }
+    content.append(buffer, static_cast<size_t>(n));
+  }
+  close(fd);
+  return content;
+}
+
+// Whether process `pid` runs as a user that may write a file of `owner`:
+// that user, root or the caller's, which the library itself runs as.  An
+// unknown process may.
+bool MayWrite(long pid, uid_t owner) {
+  if (pid <= 0) return true;  // not seen from here
+  std::string status = SystemFile(("/proc/" + std::to_string(pid) + "/status").c_str());
+  size_t at = status.find("\nUid:");
+  if (at == std::string::npos) return true;
+  // Real, effective, saved and file-system user: the effective one counts.
+  char* end = nullptr;
+  strtoul(status.c_str() + at + 5, &end, 10);
+  unsigned long effective = strtoul(end, &end, 10);
+  return effective == owner || effective == 0 || effective == geteuid();
+}
+
+// Whether every process that holds a lock on the file `inode` of `owner`,
+// or waits to take an exclusive one, is one that may not write it.  Where
+// the system does not tell (no /proc), or the lock went meanwhile, no.
+// Inodes are matched by number alone, since some file systems show another
+// device there than the file's own: a lock of another file system's file
+// of the same number only makes this answer no more often.
+bool OnlyReadersHold(ino_t inode, uid_t owner) {
+  std::string locks = SystemFile("/proc/locks");
+  std::string number = ":" + std::to_string(inode) + " ";
+  bool held = false;
+  for (size_t start = 0, end; start < locks.size(); start = end + 1) {
+    end = locks.find('\n', start);
+    if (end == std::string::npos) end = locks.size();
+    std::string line = locks.substr(start, end - start);
+    // "1: FLOCK  ADVISORY  WRITE 4711 fe:00:1234 0 EOF", a waiter with "->".
+    size_t kind = line.find(" FLOCK ");
+    if (kind == std::string::npos || line.find(number) == std::string::npos) continue;
+    char type[16] = "";
+    long pid = 0;
+    if (sscanf(line.c_str() + kind, " FLOCK ADVISORY %15s %ld", type, &pid) != 2) return false;
+    bool waiting = line.find("->") != std::string::npos;
+    if (waiting && std::string(type) != "WRITE") continue;
+    if (MayWrite(pid, owner)) return false;
+    held = true;
+  }
+  return held;
+}
+
 // The exclusive lock on `fd`, tried until it is free or `deadline` has
-// passed.  A signal neither restarts the wait nor lengthens it.  A status.
-int32_t LockBefore(int fd, const timespec& deadline) {
+// passed; with `beside_readers` not waited for when only processes that
+// may not write the file of `owner` hold it, and then `*locked` is false.
+// A signal neither restarts the wait nor lengthens it.  A status.
+int32_t LockBefore(int fd, const timespec& deadline, bool beside_readers, ino_t inode,
+                   uid_t owner, bool* locked) {
+  *locked = false;
   long pause_ns = 100000;
   for (;;) {
-    if (flock(fd, LOCK_EX | LOCK_NB) == 0) return kOk;
+    if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
+      *locked = true;
+      return kOk;
+    }
     if (errno != EWOULDBLOCK && errno != EINTR) return StatusFromErrno(errno);
+    if (beside_readers && OnlyReadersHold(inode, owner)) return kOk;
     timespec now;
     clock_gettime(CLOCK_MONOTONIC, &now);
     if (now.tv_sec > deadline.tv_sec ||
@@ -184,8 +257,11 @@ LockedFile::LockedFile(int folder, const char* name, Access access, unsigned cre
   deadline.tv_sec += kLockWaitSeconds;
   for (;;) {
     status_ = Open(folder, name, access, create_mode);
-    if (status_ != kOk || access != Access::kLock) return;
-    if ((status_ = LockBefore(fd_, deadline)) != kOk) return;
+    if (status_ != kOk || access == Access::kRead || access == Access::kAppendUnlocked) return;
+    bool locked = false;
+    if ((status_ = LockBefore(fd_, deadline, access == Access::kLockBesideReaders, inode_, owner_,
+                              &locked)) != kOk)
+      return;
     // Removed or replaced while this writer waited, the file is no longer
     // the lock that others take: whoever took the one there now may be
     // writing.
@@ -213,6 +289,7 @@ int32_t LockedFile::Open(int folder, const char* name, Access access, unsigned c
   // Which file is open never changes, unlike its size: kept, not asked again.
   device_ = info.st_dev;
   inode_ = info.st_ino;
+  owner_ = info.st_uid;
   return kOk;
 }
 
