@@ -224,18 +224,14 @@ bool OnlyReadersHold(ino_t inode, uid_t owner) {
 }
 
 // The exclusive lock on `fd`, tried until it is free or `deadline` has
-// passed; with `beside_readers` not waited for when only processes that
-// may not write the file of `owner` hold it, and then `*locked` is false.
-// A signal neither restarts the wait nor lengthens it.  A status.
+// passed; with `beside_readers` not waited for, and not taken, when only
+// processes that may not write the file `inode` of `owner` hold it.  A
+// signal neither restarts the wait nor lengthens it.  A status.
 int32_t LockBefore(int fd, const timespec& deadline, bool beside_readers, ino_t inode,
-                   uid_t owner, bool* locked) {
-  *locked = false;
+                   uid_t owner) {
   long pause_ns = 100000;
   for (;;) {
-    if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
-      *locked = true;
-      return kOk;
-    }
+    if (flock(fd, LOCK_EX | LOCK_NB) == 0) return kOk;
     if (errno != EWOULDBLOCK && errno != EINTR) return StatusFromErrno(errno);
     if (beside_readers && OnlyReadersHold(inode, owner)) return kOk;
     timespec now;
@@ -258,9 +254,8 @@ LockedFile::LockedFile(int folder, const char* name, Access access, unsigned cre
   for (;;) {
     status_ = Open(folder, name, access, create_mode);
     if (status_ != kOk || access == Access::kRead || access == Access::kAppendUnlocked) return;
-    bool locked = false;
-    if ((status_ = LockBefore(fd_, deadline, access == Access::kLockBesideReaders, inode_, owner_,
-                              &locked)) != kOk)
+    if ((status_ = LockBefore(fd_, deadline, access == Access::kLockBesideReaders, inode_,
+                              owner_)) != kOk)
       return;
     // Removed or replaced while this writer waited, the file is no longer
     // the lock that others take: whoever took the one there now may be

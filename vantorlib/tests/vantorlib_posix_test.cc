@@ -1703,12 +1703,13 @@ TEST_F(LibraryTest, ChildForkedWhileThreadsWriteWritesAndBlocksNobody) {
       (c % 2 == 1 ? sleepers : writers).push_back(child);
       usleep(10000);
     }
-    // While the children that sleep live, the writers go on as before.
+    // While the children that sleep live, the writers go on as before; a
+    // write that one of them held up counts once it ends.
     slowest_ms = 0;
     sleep(2);
-    long slowest = slowest_ms;
     stop = true;
     for (std::thread& thread : threads) thread.join();
+    long slowest = slowest_ms;
     int result = 0;
     for (pid_t child : writers) {
       int child_status = 0;
@@ -1719,7 +1720,7 @@ TEST_F(LibraryTest, ChildForkedWhileThreadsWriteWritesAndBlocksNobody) {
         result = kChildFailed;
     }
     for (pid_t child : sleepers) waitpid(child, nullptr, 0);
-    if (result == 0 && slowest > 1000) result = kWriterWaited;
+    if (result == 0 && slowest > 1500) result = kWriterWaited;
     if (result == 0 && failures != 0) result = kWriteFailed;
     return result;
   });
