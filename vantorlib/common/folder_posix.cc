@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <string_view>
+#include <vector>
 
 #include "vantorlib/common/status.h"
 
@@ -78,21 +79,103 @@ bool IsOwnedByCallerOrRoot(int folder) {
   return fstat(folder, &info) == 0 && (info.st_uid == geteuid() || info.st_uid == 0);
 }
 
+// As many links as the system itself follows in one path.
+constexpr int kMostLinks = 40;
+
+// What a walk makes of a missing folder.
+struct Making {
+  bool folders = false;  // make what is missing at all
+  bool parents = false;  // above the folder too
+  unsigned mode = 0700;  // of the folder itself
+};
+
+// Walks `path` from the root one component at a time, each opened
+// relative to the folder before it and never through a link, so that what
+// was checked is what is used: a link on the way is followed only when the
+// caller or root owns it, since another user's could lead anywhere, and the
+// folder itself is never a link.  Missing folders are made as `making`
+// says, only inside one of the caller's or root's.  The folder, open, into
+// `*fd`.  A status: kAccessDenied for a link refused.
+int32_t Walk(const std::string& path, const Making& making, int* fd) {
+  *fd = -1;
+  if (path.empty() || path[0] != '/') return kPathNotFound;
+  // The components still to walk, the next one last.
+  std::vector<std::string> rest;
+  auto push_front = [&rest](std::string_view text) {
+    std::vector<std::string> parts;
+    for (size_t at = 0; at < text.size();) {
+      size_t end = text.find('/', at);
+      if (end == std::string_view::npos) end = text.size();
+      if (end > at && text.substr(at, end - at) != ".")
+        parts.emplace_back(text.substr(at, end - at));
+      at = end + 1;
+    }
+    rest.insert(rest.end(), parts.rbegin(), parts.rend());
+  };
+  push_front(path);
+  Descriptor folder(open("/", kFolderFlags));
+  if (folder.get() < 0) return StatusFromErrno(errno);
+  int links = 0, made = 0;
+  while (!rest.empty()) {
+    std::string name = std::move(rest.back());
+    rest.pop_back();
+    bool last = rest.empty();
+    // On the way only the right to pass through is needed, as the system's
+    // own walk asks; the folder itself is opened for reading.
+    int flags = (last ? kFolderFlags : O_PATH | O_DIRECTORY | O_CLOEXEC) | O_NOFOLLOW;
+    int next = openat(folder.get(), name.c_str(), flags);
+    if (next < 0 && (errno == ELOOP || errno == ENOTDIR)) {
+      int error = errno;
+      struct stat link;
+      if (fstatat(folder.get(), name.c_str(), &link, AT_SYMLINK_NOFOLLOW) != 0 ||
+          !S_ISLNK(link.st_mode))
+        return StatusFromErrno(error);
+      if (last || (link.st_uid != geteuid() && link.st_uid != 0) || ++links > kMostLinks)
+        return kAccessDenied;
+      std::string target(static_cast<size_t>(link.st_size) + 1, '\0');
+      ssize_t length = readlinkat(folder.get(), name.c_str(), target.data(), target.size());
+      if (length < 0) return StatusFromErrno(errno);
+      // Changed since it was looked at: not the link whose owner was checked.
+      if (static_cast<size_t>(length) >= target.size()) return kAccessDenied;
+      target.resize(static_cast<size_t>(length));
+      if (target.empty()) return kPathNotFound;
+      push_front(target);
+      if (target[0] == '/') {
+        folder.Reset(open("/", kFolderFlags));
+        if (folder.get() < 0) return StatusFromErrno(errno);
+      }
+      continue;
+    }
+    if (next < 0 && errno == ENOENT && making.folders) {
+      if (!last && !making.parents) return kPathNotFound;
+      if (!IsOwnedByCallerOrRoot(folder.get())) return kAccessDenied;
+      // Made and gone again, over and over: someone removes it as it comes.
+      if (++made > kMostLinks) return kPathNotFound;
+      // The umask takes bits away; a folder made for all to read gets them back.
+      int error = 0;
+      if (last && (making.mode & ~0700u) != 0)
+        error = MakeWithMode(folder.get(), name, static_cast<mode_t>(making.mode));
+      else if (mkdirat(folder.get(), name.c_str(), last ? making.mode : 0700) != 0)
+        error = errno;
+      if (error != 0 && error != EEXIST) return StatusFromErrno(error);
+      // Walked again as found, since another caller may have made it
+      // meanwhile, or put a link there.
+      rest.push_back(name);
+      continue;
+    }
+    if (next < 0) return StatusFromErrno(errno);
+    folder.Reset(next);
+  }
+  *fd = folder.Release();
+  return kOk;
+}
+
 }  // namespace
 
 int32_t OpenTrustedFolder(const std::string& path, FolderOwner owner, int* fd) {
   *fd = -1;
-  if (path.empty()) return kPathNotFound;
-  int opened = open(path.c_str(), kFolderFlags | O_NOFOLLOW);
-  if (opened < 0) {
-    // A link in place of the folder is refused, never followed.
-    int error = errno;
-    struct stat link;
-    if (error == ELOOP ||
-        (error == ENOTDIR && lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)))
-      return kAccessDenied;
-    return StatusFromErrno(error);
-  }
+  int opened = -1;
+  if (int32_t status = Walk(path, Making{}, &opened); status != kOk) return status;
   Descriptor folder(opened);
   struct stat info;
   if (fstat(folder.get(), &info) != 0) return StatusFromErrno(errno);
@@ -105,51 +188,14 @@ int32_t OpenTrustedFolder(const std::string& path, FolderOwner owner, int* fd) {
 }
 
 int32_t MakeFolder(const std::string& path, unsigned mode, bool parents) {
-  if (path.empty() || path[0] != '/') return kPathNotFound;
-  // Walked from the root, one open folder at a time, so that each folder
-  // is made in the very folder whose owner was checked.
-  Descriptor folder(open("/", kFolderFlags));
-  if (folder.get() < 0) return StatusFromErrno(errno);
-  std::string_view rest(path);
-  while (!rest.empty()) {
-    while (!rest.empty() && rest[0] == '/') rest.remove_prefix(1);
-    if (rest.empty()) break;
-    size_t end = rest.find('/');
-    std::string name(rest.substr(0, end));
-    rest.remove_prefix(end == std::string_view::npos ? rest.size() : end);
-    bool last = rest.find_first_not_of('/') == std::string_view::npos;
-    // Links on the way are followed, as the path names them, when the
-    // caller or root made them: another user's link could lead the folders
-    // anywhere.  The folder itself is never a link.
-    int flags = kFolderFlags | (last ? O_NOFOLLOW : 0);
-    int next = openat(folder.get(), name.c_str(), flags | O_NOFOLLOW);
-    if (next < 0 && !last && (errno == ELOOP || errno == ENOTDIR)) {
-      int error = errno;
-      struct stat link;
-      if (fstatat(folder.get(), name.c_str(), &link, AT_SYMLINK_NOFOLLOW) == 0 &&
-          S_ISLNK(link.st_mode)) {
-        if (link.st_uid != geteuid() && link.st_uid != 0) return kAccessDenied;
-        next = openat(folder.get(), name.c_str(), flags);
-      } else {
-        errno = error;
-      }
-    }
-    if (next < 0 && errno == ENOENT) {
-      if (!last && !parents) return kPathNotFound;
-      if (!IsOwnedByCallerOrRoot(folder.get())) return kAccessDenied;
-      // The umask takes bits away; a folder made for all to read gets them back.
-      int error = 0;
-      if (last && (mode & ~0700u) != 0)
-        error = MakeWithMode(folder.get(), name, static_cast<mode_t>(mode));
-      else if (mkdirat(folder.get(), name.c_str(), last ? mode : 0700) != 0)
-        error = errno;
-      if (error != 0 && error != EEXIST) return StatusFromErrno(error);
-      next = openat(folder.get(), name.c_str(), flags);
-    }
-    if (next < 0) return errno == ELOOP ? kAccessDenied : StatusFromErrno(errno);
-    folder.Reset(next);
-  }
-  return kOk;
+  Making making;
+  making.folders = true;
+  making.parents = parents;
+  making.mode = mode;
+  int fd = -1;
+  int32_t status = Walk(path, making, &fd);
+  if (fd >= 0) close(fd);
+  return status;
 }
 
 }  // namespace vantorlib

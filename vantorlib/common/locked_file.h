@@ -22,14 +22,20 @@ class LockedFile {
     // others may read could otherwise be made to wait for; a missing one
     // is kPathNotFound.
     kRead,
-    // Created if need be (with `create_mode`), under an exclusive lock
-    // waited for as long as it takes: for files only their owner opens.
-    kAppend,
-    // The same without a lock: the caller holds one of its own.
+    // Created if need be, without a lock: the caller holds one of its own.
     kAppendUnlocked,
-    // Created if need be, under an exclusive lock waited for at most
-    // kLockWaitSeconds whatever signals arrive, then kTimeout.
+    // Created if need be (with `create_mode`), under an exclusive lock
+    // waited for at most kLockWaitSeconds whatever signals arrive, then
+    // kTimeout.  A lock is trusted only while the name still leads to the
+    // locked file: one taken on a file removed or replaced meanwhile is let
+    // go and the file there now locked instead, within the same time.
     kLock,
+    // The same, except that a lock held only by processes that may not
+    // write the file (neither the caller's, its owner's nor root's), such
+    // as another user allowed to read it, is not waited for: the file is
+    // then used without one.  For a file that earlier releases lock
+    // themselves and that others may read.
+    kLockBesideReaders,
   };
   static constexpr int kLockWaitSeconds = 10;
 
@@ -67,10 +73,14 @@ class LockedFile {
   int32_t Close();
 
  private:
+  // Opens the file into fd_ and checks it, without locking it.  A status.
+  int32_t Open(int folder, const char* name, Access access, unsigned create_mode);
+
   int fd_ = -1;
   int32_t status_;
   dev_t device_ = 0;  // of the open file, once status_ is kOk
   ino_t inode_ = 0;
+  uid_t owner_ = 0;
 };
 
 // The whole content of the open file `fd`, from its start whatever its

@@ -1,13 +1,20 @@
 #include "vantorlib/common/locked_file.h"
 
 #include <fcntl.h>
+#include <pthread.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/types.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
 
 #include "vantorlib/common/status.h"
 #include "vantorlib/common/write_all.h"
@@ -54,16 +61,180 @@ class FileSizeSignalHeld {
   bool write_failed_ = false;
 };
 
-// The exclusive lock on `fd`, tried until it is free or the deadline has
-// passed.  A signal neither restarts the wait nor lengthens it.  A status.
-int32_t LockWithin(int fd, int seconds) {
-  timespec now, deadline;
-  clock_gettime(CLOCK_MONOTONIC, &deadline);
-  deadline.tv_sec += seconds;
+// A lock belongs to the open file, which a fork shares with the child: a
+// child forked while another thread holds one would hold it too, for as
+// long as it lives, and wait for ever on its own copy when it writes.  So
+// every file the library opens is noted with the thread that opened it,
+// and a child closes the copies of every other thread's at once.  Opening
+// and closing with the note is a window that a fork waits for, so that no
+// file is ever open in a child without being noted.
+struct NotedFile {
+  std::atomic<int> fd{-1};  // -2 while being noted
+  pthread_t owner{};
+};
+
+class ForkGuard {
+ public:
+  ForkGuard() { pthread_atfork(Prepare, AfterInParent, AfterInChild); }
+
+  // openat() noted; -1 with errno as openat() gives it.
+  static int Open(int folder, const char* name, int flags, mode_t mode) {
+    Enter();
+    int fd = openat(folder, name, flags, mode);
+    int error = errno;
+    if (fd >= 0 && !Note(fd)) {
+      close(fd);
+      fd = -1;
+      error = EMFILE;
+    }
+    Leave();
+    errno = error;
+    return fd;
+  }
+
+  // close(), the note taken away.
+  static int Close(int fd) {
+    Enter();
+    for (NotedFile& slot : slots_) {
+      if (slot.fd.load() == fd) {
+        slot.fd.store(-1);
+        break;
+      }
+    }
+    int closed = close(fd);
+    int error = errno;
+    Leave();
+    errno = error;
+    return closed;
+  }
+
+ private:
+  static bool Note(int fd) {
+    for (NotedFile& slot : slots_) {
+      int free = -1;
+      if (slot.fd.compare_exchange_strong(free, -2)) {
+        slot.owner = pthread_self();
+        slot.fd.store(fd);
+        return true;
+      }
+    }
+    return false;
+  }
+
+  static void Enter() {
+    for (;;) {
+      while (forks_.load() != 0) sched_yield();
+      in_window_.fetch_add(1);
+      if (forks_.load() == 0) return;
+      in_window_.fetch_sub(1);
+    }
+  }
+  static void Leave() { in_window_.fetch_sub(1); }
+
+  // Called by the forking thread: the fork waits until no thread is between
+  // opening a file and noting it, or between taking the note and closing.
+  static void Prepare() {
+    forks_.fetch_add(1);
+    while (in_window_.load() != 0) sched_yield();
+  }
+  static void AfterInParent() { forks_.fetch_sub(1); }
+  // The child has only the forking thread: every other thread's files are
+  // copies that no one will ever close.
+  static void AfterInChild() {
+    for (NotedFile& slot : slots_) {
+      int fd = slot.fd.load();
+      if (fd >= 0 && !pthread_equal(slot.owner, pthread_self())) {
+        close(fd);
+        slot.fd.store(-1);
+      }
+    }
+    in_window_.store(0);
+    forks_.store(0);
+  }
+
+  // More than the library's threads ever hold at once: each call keeps
+  // two or three files open.
+  static constexpr int kSlots = 1024;
+  static inline NotedFile slots_[kSlots];
+  static inline std::atomic<int> in_window_{0};
+  static inline std::atomic<int> forks_{0};
+};
+
+const ForkGuard fork_guard;
+
+// The whole of a file of the system's, read as a stream; "" when it cannot be.
+std::string SystemFile(const char* path) {
+  std::string content;
+  int fd = open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return content;
+  char buffer[4096];
+  for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) != 0;) {
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      content.clear();
+      break;
+    }
+    content.append(buffer, static_cast<size_t>(n));
+  }
+  close(fd);
+  return content;
+}
+
+// Whether process `pid` runs as a user that may write a file of `owner`:
+// that user, root or the caller's, which the library itself runs as.  An
+// unknown process may.
+bool MayWrite(long pid, uid_t owner) {
+  if (pid <= 0) return true;  // not seen from here
+  std::string status = SystemFile(("/proc/" + std::to_string(pid) + "/status").c_str());
+  size_t at = status.find("\nUid:");
+  if (at == std::string::npos) return true;
+  // Real, effective, saved and file-system user: the effective one counts.
+  char* end = nullptr;
+  strtoul(status.c_str() + at + 5, &end, 10);
+  unsigned long effective = strtoul(end, &end, 10);
+  return effective == owner || effective == 0 || effective == geteuid();
+}
+
+// Whether every process that holds a lock on the file `inode` of `owner`,
+// or waits to take an exclusive one, is one that may not write it.  Where
+// the system does not tell (no /proc), or the lock went meanwhile, no.
+// Inodes are matched by number alone, since some file systems show another
+// device there than the file's own: a lock of another file system's file
+// of the same number only makes this answer no more often.
+bool OnlyReadersHold(ino_t inode, uid_t owner) {
+  std::string locks = SystemFile("/proc/locks");
+  std::string number = ":" + std::to_string(inode) + " ";
+  bool held = false;
+  for (size_t start = 0, end; start < locks.size(); start = end + 1) {
+    end = locks.find('\n', start);
+    if (end == std::string::npos) end = locks.size();
+    std::string line = locks.substr(start, end - start);
+    // "1: FLOCK  ADVISORY  WRITE 4711 fe:00:1234 0 EOF", a waiter with "->".
+    size_t kind = line.find(" FLOCK ");
+    if (kind == std::string::npos || line.find(number) == std::string::npos) continue;
+    char type[16] = "";
+    long pid = 0;
+    if (sscanf(line.c_str() + kind, " FLOCK ADVISORY %15s %ld", type, &pid) != 2) return false;
+    bool waiting = line.find("->") != std::string::npos;
+    if (waiting && std::string(type) != "WRITE") continue;
+    if (MayWrite(pid, owner)) return false;
+    held = true;
+  }
+  return held;
+}
+
+// The exclusive lock on `fd`, tried until it is free or `deadline` has
+// passed; with `beside_readers` not waited for, and not taken, when only
+// processes that may not write the file `inode` of `owner` hold it.  A
+// signal neither restarts the wait nor lengthens it.  A status.
+int32_t LockBefore(int fd, const timespec& deadline, bool beside_readers, ino_t inode,
+                   uid_t owner) {
   long pause_ns = 100000;
   for (;;) {
     if (flock(fd, LOCK_EX | LOCK_NB) == 0) return kOk;
     if (errno != EWOULDBLOCK && errno != EINTR) return StatusFromErrno(errno);
+    if (beside_readers && OnlyReadersHold(inode, owner)) return kOk;
+    timespec now;
     clock_gettime(CLOCK_MONOTONIC, &now);
     if (now.tv_sec > deadline.tv_sec ||
         (now.tv_sec == deadline.tv_sec && now.tv_nsec >= deadline.tv_nsec))
@@ -77,49 +248,55 @@ int32_t LockWithin(int fd, int seconds) {
 }  // namespace
 
 LockedFile::LockedFile(int folder, const char* name, Access access, unsigned create_mode) {
-  int flags = O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
-  flags |= access == Access::kRead ? O_RDONLY : O_RDWR | O_CREAT | O_APPEND;
-  fd_ = openat(folder, name, flags, static_cast<mode_t>(create_mode));
-  if (fd_ < 0) {
-    // A link in place of the file is refused, never followed; so is a
-    // folder, as any other file that is not a regular one.
-    status_ = errno == ELOOP || errno == EISDIR ? kAccessDenied : StatusFromErrno(errno);
-    return;
-  }
-  struct stat info;
-  if (fstat(fd_, &info) != 0) {
-    status_ = StatusFromErrno(errno);
-    return;
-  }
-  if (!S_ISREG(info.st_mode)) {
-    status_ = kAccessDenied;
-    return;
-  }
-  // Which file is open never changes, unlike its size: kept, not asked again.
-  device_ = info.st_dev;
-  inode_ = info.st_ino;
-  if (access == Access::kRead || access == Access::kAppendUnlocked) {
-    status_ = kOk;
-  } else if (access == Access::kLock) {
-    status_ = LockWithin(fd_, kLockWaitSeconds);
-  } else {
-    int locked;
-    do {
-      locked = flock(fd_, LOCK_EX);
-    } while (locked != 0 && errno == EINTR);
-    status_ = locked == 0 ? kOk : StatusFromErrno(errno);
+  timespec deadline;
+  clock_gettime(CLOCK_MONOTONIC, &deadline);
+  deadline.tv_sec += kLockWaitSeconds;
+  for (;;) {
+    status_ = Open(folder, name, access, create_mode);
+    if (status_ != kOk || access == Access::kRead || access == Access::kAppendUnlocked) return;
+    if ((status_ = LockBefore(fd_, deadline, access == Access::kLockBesideReaders, inode_,
+                              owner_)) != kOk)
+      return;
+    // Removed or replaced while this writer waited, the file is no longer
+    // the lock that others take: whoever took the one there now may be
+    // writing.
+    bool same = false;
+    if ((status_ = IsAt(folder, name, &same)) != kOk || same) return;
+    ForkGuard::Close(fd_);
+    fd_ = -1;
   }
 }
 
+int32_t LockedFile::Open(int folder, const char* name, Access access, unsigned create_mode) {
+  int flags = O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+  flags |= access == Access::kRead ? O_RDONLY : O_RDWR | O_CREAT | O_APPEND;
+  fd_ = ForkGuard::Open(folder, name, flags, static_cast<mode_t>(create_mode));
+  if (fd_ < 0) {
+    // A link in place of the file is refused, never followed; so is a
+    // folder or a socket (which cannot be opened at all), as any other
+    // file that is not a regular one.
+    return errno == ELOOP || errno == EISDIR || errno == ENXIO ? kAccessDenied
+                                                               : StatusFromErrno(errno);
+  }
+  struct stat info;
+  if (fstat(fd_, &info) != 0) return StatusFromErrno(errno);
+  if (!S_ISREG(info.st_mode)) return kAccessDenied;
+  // Which file is open never changes, unlike its size: kept, not asked again.
+  device_ = info.st_dev;
+  inode_ = info.st_ino;
+  owner_ = info.st_uid;
+  return kOk;
+}
+
 LockedFile::~LockedFile() {
-  if (fd_ >= 0) close(fd_);  // releases the lock
+  if (fd_ >= 0) ForkGuard::Close(fd_);  // releases the lock
 }
 
 int32_t LockedFile::Close() {
   int fd = fd_;
   fd_ = -1;
   // On Linux the descriptor is gone even when close() is interrupted.
-  if (fd >= 0 && close(fd) != 0 && errno != EINTR) return StatusFromErrno(errno);
+  if (fd >= 0 && ForkGuard::Close(fd) != 0 && errno != EINTR) return StatusFromErrno(errno);
   return kOk;
 }
 

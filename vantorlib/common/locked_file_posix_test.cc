@@ -48,7 +48,7 @@ TEST_F(LockedFileTest, AppendStartsOnALineOfItsOwn) {
   };
   for (const auto& [before, after] : cases) {
     { std::ofstream(folder_ / "file", std::ios::binary | std::ios::trunc) << before; }
-    LockedFile file(fd_, "file", LockedFile::Access::kAppend);
+    LockedFile file(fd_, "file", LockedFile::Access::kLock);
     ASSERT_EQ(file.status(), 0);
     EXPECT_EQ(file.Append("new\n"), 0);
     EXPECT_EQ(file.Close(), 0);
@@ -72,7 +72,7 @@ TEST_F(LockedFileTest, RecordLargerThanOneWriteIsWrittenWhole) {
   // Pages never touched read as zeros and take no memory.
   void* bytes = mmap(nullptr, kSize, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
   ASSERT_NE(bytes, MAP_FAILED);
-  LockedFile file(fd_, "large", LockedFile::Access::kAppend);
+  LockedFile file(fd_, "large", LockedFile::Access::kLock);
   ASSERT_EQ(file.status(), 0);
   EXPECT_EQ(file.Append(std::string_view(static_cast<const char*>(bytes), kSize)), 0);
   EXPECT_EQ(file.Close(), 0);

@@ -22,9 +22,12 @@ namespace {
 // The home folder is the caller's alone: anything amiss in it is a status.
 constexpr SourceListRules kRules{0600, false, false};
 constexpr char kJournal[] = "journal.jsonl";
-// The journal's writers lock a file of their own rather than the journal:
-// a log shipper that may read the journal could otherwise hold its lock
-// and make every writer wait.  Only the folder's owner opens this one.
+// The journal's writers lock a file of their own, which only the folder's
+// owner opens, so that a log shipper that may read the journal cannot make
+// every writer wait.  They lock the journal too, as earlier releases did
+// alone, so that a program that still has one of those loaded never
+// rotates or writes at the same time; a lock on it held only by those who
+// may merely read it is not waited for.
 constexpr char kJournalLock[] = "journal.lock";
 
 std::string OldJournal(uint64_t number) {
@@ -84,7 +87,7 @@ int32_t AppendRecord(const HomeFolder& folder, std::string_view line,
                      const RotationSettings& settings) {
   // In a home folder that its owner may not write, where the lock cannot
   // be made, the journal's own lock serves, as it did before there was one.
-  LockedFile lock(folder.fd(), kJournalLock, LockedFile::Access::kAppend, 0600);
+  LockedFile lock(folder.fd(), kJournalLock, LockedFile::Access::kLock, 0600);
   bool locked = lock.status() == kOk;
   if (!locked && lock.status() != kAccessDenied) return lock.status();
   if (locked) {
@@ -92,10 +95,10 @@ int32_t AppendRecord(const HomeFolder& folder, std::string_view line,
   }
   for (;;) {
     LockedFile journal(folder.fd(), kJournal,
-                       locked ? LockedFile::Access::kAppendUnlocked : LockedFile::Access::kAppend);
+                       locked ? LockedFile::Access::kLockBesideReaders : LockedFile::Access::kLock);
     if (journal.status() != kOk) return journal.status();
-    // A writer that takes the journal's own lock instead, as earlier
-    // versions did, may have rotated it meanwhile: a file renamed away is
+    // A writer that took the journal's own lock alone, as earlier
+    // versions do, may have rotated it meanwhile: a file renamed away is
     // never written, the new one is.
     bool current = false;
     if (int32_t status = journal.IsAt(folder.fd(), kJournal, &current); status != kOk)

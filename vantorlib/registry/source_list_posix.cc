@@ -36,13 +36,21 @@ int32_t AddSource(int folder, std::string_view name, const SourceListRules& rule
   if (int32_t status = FindSource(folder, name, rules, &listed); status != kOk || listed)
     return status;
   // The list first, so that a list refused leaves nothing made.
-  LockedFile sources(folder, kSources, LockedFile::Access::kAppendUnlocked, rules.file_mode);
-  if (sources.status() != kOk) return sources.status();
+  {
+    LockedFile list(folder, kSources, LockedFile::Access::kAppendUnlocked, rules.file_mode);
+    if (list.status() != kOk) return list.status();
+  }
   // Read and append under the one lock, so that concurrent registrations
   // of different names all survive and one name is never listed twice.
   LockedFile lock(folder, kLock, LockedFile::Access::kLock, 0600);
   if (lock.status() != kOk) return lock.status();
   if (int32_t status = lock.KeepMode(0600); status != kOk) return status;
+  // And under the list's own lock, which earlier releases take alone, so
+  // that one of those registering at the same time never lists a name
+  // twice, nor cuts away a line of this one's when its write fails; a lock
+  // on it held only by those who may merely read it is not waited for.
+  LockedFile sources(folder, kSources, LockedFile::Access::kLockBesideReaders, rules.file_mode);
+  if (sources.status() != kOk) return sources.status();
   if (rules.keep_file_mode) {
     if (int32_t status = sources.KeepMode(rules.file_mode); status != kOk) return status;
   }

@@ -1,5 +1,6 @@
 // The built library, loaded as the tools load it, writing into a home
 // folder of each test's own.
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <grp.h>
 #include <linux/filter.h>
@@ -13,6 +14,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/sysmacros.h>
 #include <sys/time.h>
 #include <sys/un.h>
 #include <sys/wait.h>
@@ -22,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
@@ -34,6 +37,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "contract/vantorlib.h"
 #include "tests/harness/case_name.h"
@@ -1476,3 +1480,460 @@ TEST_F(LibraryTest, OtherUsersLinkNeverLeadsAFolderElsewhere) {
   EXPECT_EQ(status, 5);
   EXPECT_EQ(Tree(elsewhere), "") << "made where the other user's link leads";
 }
+
+// Root with another user's settings, where a link of that user's on the
+// way leads to a folder of root's that holds what the path names below it:
+// the library is refused at the link, for opening as for making, and
+// changes nothing where it leads.
+struct LinkOnTheWay {
+  const char* what;
+  const char* link;      // the other user's link, below its home
+  const char* below;     // folders of root's below where it leads, the last holding files
+  const char* variable;  // set to the user's home followed by `value`
+  const char* value;
+  const char* destination;  // the journal's socket below the test's folder; nullptr: the file
+  bool create;
+};
+
+const LinkOnTheWay kLinksOnTheWay[] = {
+    {"home's .local", ".local", "state/vantor", "HOME", "", nullptr, false},
+    {"home's .local, registering", ".local", "state/vantor", "HOME", "", nullptr, true},
+    {"state folder", "state", "vantor", "XDG_STATE_HOME", "/state", nullptr, false},
+    {"own folder", "link", "vantor", "VANTORLIB_HOME", "/link/vantor", nullptr, true},
+    {"machine-wide registry", "link", "vantor", "VANTORLIB_HOME", "/link/vantor", "/no-socket",
+     true},
+};
+
+void PrintTo(const LinkOnTheWay& c, std::ostream* os) { *os << c.what; }
+
+class LinkOnTheWayTest : public LibraryTest, public testing::WithParamInterface<LinkOnTheWay> {};
+
+TEST_P(LinkOnTheWayTest, RefusedAndNothingChangedWhereItLeads) {
+  const LinkOnTheWay& c = GetParam();
+  if (!IsRoot()) GTEST_SKIP() << "needs root, to act in another user's folder";
+  fs::permissions(root_, fs::perms(0755));
+  fs::path user = root_ / "user", elsewhere = root_ / "elsewhere";
+  fs::create_directory(user);
+  fs::create_directories(elsewhere / c.below);
+  fs::permissions(elsewhere / c.below, fs::perms(0755));
+  // What a registry or journal of root's there would hold already.
+  { std::ofstream(elsewhere / c.below / "sources") << "Other\n"; }
+  fs::create_directory_symlink(elsewhere, user / c.link);
+  ASSERT_EQ(lchown((user / c.link).c_str(), 65534, 65534), 0);
+  ASSERT_EQ(lchown(user.c_str(), 65534, 65534), 0);
+  std::string before = Tree(elsewhere), sources = FileBytes(elsewhere / c.below / "sources");
+  auto call = [&](bool create) {
+    return InChild([&] {
+      unsetenv("VANTORLIB_HOME");
+      unsetenv("XDG_STATE_HOME");
+      unsetenv("HOME");
+      setenv(c.variable, (user.string() + c.value).c_str(), 1);
+      std::string destination =
+          c.destination ? std::string("journal:") + root_.string() + c.destination : "file";
+      setenv("VANTORLIB_DESTINATION", destination.c_str(), 1);
+      return static_cast<int>(create ? Create("Backup") : Write("Backup", 1, 2, "text"));
+    });
+  };
+  EXPECT_EQ(call(c.create), 5);
+  EXPECT_EQ(Tree(elsewhere), before) << "made where the other user's link leads";
+  EXPECT_EQ(FileBytes(elsewhere / c.below / "sources"), sources);
+  // Root's own link on the same way is followed.
+  ASSERT_EQ(lchown((user / c.link).c_str(), 0, 0), 0);
+  EXPECT_EQ(call(true), 0);
+  EXPECT_EQ(ReadLines(elsewhere / c.below / "sources"),
+            (std::vector<std::string>{"Other", "Backup"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, LinkOnTheWayTest, testing::ValuesIn(kLinksOnTheWay),
+                         harness::DescriptionName<LinkOnTheWay>);
+
+// Something else than a regular file where one of the home folder's files
+// should be: every kind gives the same answer, a socket as a FIFO.
+struct WrongKindOfFile {
+  const char* what;
+  const char* name;
+  bool create;
+  int32_t status;  // for every kind
+};
+
+const WrongKindOfFile kWrongKindsOfFile[] = {
+    {"journal, writing", "journal.jsonl", false, 5},
+    {"registry, writing", "sources", false, 5},
+    {"registry, registering", "sources", true, 5},
+    // The journal's own lock serves, as in a folder where none can be made.
+    {"journal's lock, writing", "journal.lock", false, 0},
+    {"registry's lock, registering", "sources.lock", true, 5},
+};
+
+void PrintTo(const WrongKindOfFile& c, std::ostream* os) { *os << c.what; }
+
+class WrongKindOfFileTest : public LibraryTest,
+                            public testing::WithParamInterface<WrongKindOfFile> {};
+
+TEST_P(WrongKindOfFileTest, EveryKindGivesTheSameStatus) {
+  const WrongKindOfFile& c = GetParam();
+  const std::pair<const char*, std::function<bool(const fs::path&)>> kinds[] = {
+      {"FIFO", [](const fs::path& file) { return mkfifo(file.c_str(), 0600) == 0; }},
+      {"folder", [](const fs::path& file) { return fs::create_directory(file); }},
+      {"link",
+       [](const fs::path& file) {
+         fs::create_symlink(file.parent_path().parent_path() / "elsewhere", file);
+         return true;
+       }},
+      {"device",
+       [](const fs::path& file) {
+         return mknod(file.c_str(), S_IFCHR | 0600, makedev(1, 3)) == 0;
+       }},
+      {"socket",
+       [](const fs::path& file) {
+         int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+         sockaddr_un address{};
+         address.sun_family = AF_UNIX;
+         strncpy(address.sun_path, file.c_str(), sizeof address.sun_path - 1);
+         bool bound =
+             fd >= 0 && bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+         if (fd >= 0) close(fd);
+         return bound;
+       }},
+  };
+  for (const auto& [kind, arrange] : kinds) {
+    std::error_code ignored;
+    fs::remove_all(home_, ignored);
+    PrivateFolder(home_);
+    if (!arrange(home_ / c.name)) {
+      EXPECT_STREQ(kind, "device") << "cannot make a " << kind << " here";
+      continue;
+    }
+    int32_t status = c.create ? Create("Backup") : Write("Backup", 1, 2, "text");
+    EXPECT_EQ(status, c.status) << kind;
+    EXPECT_EQ(fs::symlink_status(home_ / c.name).type() == fs::file_type::regular, false) << kind;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, WrongKindOfFileTest, testing::ValuesIn(kWrongKindsOfFile),
+                         harness::DescriptionName<WrongKindOfFile>);
+
+// A writers' lock removed while one holds it, and made again by the next:
+// a writer that waited for the removed one never trusts it, but waits for
+// the one at the name, which someone may hold.
+struct RemovedLock {
+  const char* what;
+  const char* lock;
+  bool create;  // CreateNewEventSource "Other", else WriteJournalRecord
+};
+
+const RemovedLock kRemovedLocks[] = {
+    {"journal's lock", "journal.lock", false},
+    {"registry's lock", "sources.lock", true},
+};
+
+void PrintTo(const RemovedLock& c, std::ostream* os) { *os << c.what; }
+
+class RemovedLockTest : public LibraryTest, public testing::WithParamInterface<RemovedLock> {};
+
+TEST_P(RemovedLockTest, WaiterTakesTheLockAtTheName) {
+  const RemovedLock& c = GetParam();
+  ASSERT_EQ(Create("Backup"), 0);
+  ASSERT_EQ(Write("Backup", 1, 2, "first"), 0);
+  fs::path lock = home_ / c.lock;
+  int removed = open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  ASSERT_GE(removed, 0);
+  ASSERT_EQ(flock(removed, LOCK_EX), 0);
+  pid_t child = fork();
+  if (child == 0) {
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    close(removed);  // the lock belongs to the parent's open file alone
+    _exit((c.create ? Create("Other") : Write("Backup", 1, 2, "second")) == 0 ? 0 : 1);
+  }
+  usleep(200000);  // the child is waiting for the lock by now
+  // A clean-up removes the lock; the next writer makes it again and holds it.
+  ASSERT_EQ(unlink(lock.c_str()), 0);
+  int current = open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  ASSERT_GE(current, 0);
+  ASSERT_EQ(flock(current, LOCK_EX), 0);
+  close(removed);
+  usleep(500000);
+  int status = 0;
+  EXPECT_EQ(waitpid(child, &status, WNOHANG), 0) << "went on under the removed lock";
+  EXPECT_EQ(Journal().size(), 1u);
+  EXPECT_EQ(ReadLines(home_ / "sources"), std::vector<std::string>{"Backup"});
+  close(current);
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(c.create ? ReadLines(home_ / "sources").size() : Journal().size(), 2u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, RemovedLockTest, testing::ValuesIn(kRemovedLocks),
+                         harness::DescriptionName<RemovedLock>);
+
+TEST_F(LibraryTest, LocksRemovedOverAndOverLoseNothing) {
+  // A clean-up that removes the writers' locks again and again while
+  // writers rotate the journal and register the same names.
+  setenv("VANTORLIB_JOURNAL_MAX_BYTES", "1000", 1);
+  setenv("VANTORLIB_JOURNAL_KEEP", "1000", 1);
+  ASSERT_EQ(Write("Backup", 1, 2, "first"), 0);
+  constexpr int kProcesses = 20, kNames = 30, kRecords = 100;
+  pid_t remover = fork();
+  if (remover == 0) {
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    for (;;) {
+      unlink((home_ / "journal.lock").c_str());
+      unlink((home_ / "sources.lock").c_str());
+      usleep(200);
+    }
+  }
+  std::vector<int> results = InProcesses(kProcesses, [](int p) {
+    for (int n = 0; n < kNames; ++n)
+      if (Create("Source " + std::to_string(n)) != 0) return 1;
+    for (int r = 0; r < kRecords; ++r)
+      if (Write("Writer " + std::to_string(p), 1, 4, std::to_string(r)) != 0) return 2;
+    return 0;
+  });
+  kill(remover, SIGKILL);
+  waitpid(remover, nullptr, 0);
+  for (int result : results) EXPECT_EQ(result, 0);
+  std::set<std::pair<std::string, std::string>> seen;
+  size_t total = 0;
+  for (const std::string& line : History()) {
+    auto record = ParseRecord(line);
+    ASSERT_TRUE(record) << line;
+    seen.emplace((*record)["source"], (*record)["message"]);
+    ++total;
+  }
+  EXPECT_EQ(seen.size(), size_t{kProcesses * kRecords + 1}) << "records lost";
+  EXPECT_EQ(total, seen.size()) << "records doubled";
+  std::vector<std::string> lines = ReadLines(home_ / "sources");
+  EXPECT_EQ(std::set<std::string>(lines.begin(), lines.end()).size(), size_t{kNames});
+  EXPECT_EQ(lines.size(), size_t{kNames}) << "names listed twice";
+}
+
+TEST_F(LibraryTest, WaitForTheJournalsLockIsBoundedWhateverSignalsArrive) {
+  ASSERT_EQ(Write("Backup", 1, 2, "first"), 0);
+  // The owner's own writer holds the lock and never lets go.
+  int lock = open((home_ / "journal.lock").c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(lock, 0);
+  ASSERT_EQ(flock(lock, LOCK_EX), 0);
+  timespec start, end;
+  clock_gettime(CLOCK_MONOTONIC, &start);
+  int status = WithinSeconds(30, [] {
+    // A timer every 0.2 s, its handler not restarting calls; a timer of
+    // its own, so that the alarm that ends a hung call stays.
+    struct sigaction action {};
+    action.sa_handler = CountSignal;
+    sigaction(SIGUSR1, &action, nullptr);
+    sigevent event{};
+    event.sigev_notify = SIGEV_SIGNAL;
+    event.sigev_signo = SIGUSR1;
+    timer_t timer;
+    itimerspec every{{0, 200000000}, {0, 200000000}};
+    if (timer_create(CLOCK_MONOTONIC, &event, &timer) != 0 ||
+        timer_settime(timer, 0, &every, nullptr) != 0)
+      return kCannotArrange;
+    int32_t written = Write("Backup", 1, 2, "second");
+    return written == 1460 ? 0 : written == 0 ? 1 : 2;
+  });
+  clock_gettime(CLOCK_MONOTONIC, &end);
+  close(lock);
+  ASSERT_NE(status, kCannotArrange) << "no timer can be made here";
+  EXPECT_EQ(status, 0) << (status == kHung ? "the wait went on past 30 s" : "");
+  double seconds = static_cast<double>(end.tv_sec - start.tv_sec) +
+                   static_cast<double>(end.tv_nsec - start.tv_nsec) / 1e9;
+  EXPECT_GE(seconds, 9.5);
+  EXPECT_LT(seconds, 20.0);
+  EXPECT_EQ(Journal().size(), 1u);
+}
+
+// A program whose threads write while its main thread forks children that
+// do not exec, as a pre-fork server does: a child forked at any moment can
+// write, and a child that lives on makes no writer wait.
+TEST_F(LibraryTest, ChildForkedWhileThreadsWriteWritesAndBlocksNobody) {
+  constexpr int kThreads = 8, kChildren = 20;
+  setenv("VANTORLIB_JOURNAL_MAX_BYTES", "100000", 1);  // rotations too
+  setenv("VANTORLIB_JOURNAL_KEEP", "1000", 1);         // but none removed
+  constexpr int kChildHung = 1, kChildFailed = 2, kWriterWaited = 3, kWriteFailed = 4;
+  int status = WithinSeconds(120, [] {
+    std::atomic<bool> stop{false};
+    std::atomic<int> failures{0};
+    std::atomic<long> slowest_ms{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+      threads.emplace_back([&, t] {
+        for (int r = 0; !stop; ++r) {
+          timespec start, end;
+          clock_gettime(CLOCK_MONOTONIC, &start);
+          if (Write("Thread " + std::to_string(t), 1, 4, std::to_string(r)) != 0) ++failures;
+          clock_gettime(CLOCK_MONOTONIC, &end);
+          long ms = (end.tv_sec - start.tv_sec) * 1000 + (end.tv_nsec - start.tv_nsec) / 1000000;
+          for (long seen = slowest_ms; ms > seen && !slowest_ms.compare_exchange_weak(seen, ms);) {
+          }
+        }
+      });
+    // Half the children write one record, half only live on for a while.
+    std::vector<pid_t> writers, sleepers;
+    for (int c = 0; c < kChildren; ++c) {
+      pid_t child = fork();
+      if (child == 0) {
+        if (c % 2 == 1) {
+          sleep(4);
+          _exit(0);
+        }
+        alarm(10);  // a child that waits for ever ends here
+        _exit(Write("Child", 1, 4, std::to_string(c)) == 0 ? 0 : 1);
+      }
+      (c % 2 == 1 ? sleepers : writers).push_back(child);
+      usleep(10000);
+    }
+    // While the children that sleep live, the writers go on as before; a
+    // write that one of them held up counts once it ends.
+    slowest_ms = 0;
+    sleep(2);
+    stop = true;
+    for (std::thread& thread : threads) thread.join();
+    long slowest = slowest_ms;
+    int result = 0;
+    for (pid_t child : writers) {
+      int child_status = 0;
+      waitpid(child, &child_status, 0);
+      if (!WIFEXITED(child_status))
+        result = kChildHung;
+      else if (WEXITSTATUS(child_status) != 0 && result == 0)
+        result = kChildFailed;
+    }
+    for (pid_t child : sleepers) waitpid(child, nullptr, 0);
+    if (result == 0 && slowest > 1500) result = kWriterWaited;
+    if (result == 0 && failures != 0) result = kWriteFailed;
+    return result;
+  });
+  EXPECT_EQ(status, 0) << (status == kChildHung      ? "a child waited for its own copy of a lock"
+                           : status == kChildFailed  ? "a child's record failed"
+                           : status == kWriterWaited ? "a writer waited for a child that sleeps"
+                           : status == kWriteFailed  ? "a thread's record failed"
+                                                     : "");
+  int children = 0;
+  for (const std::string& line : History())
+    children += ParseRecord(line).value_or(Fields{})["source"] == "Child";
+  EXPECT_EQ(children, kChildren / 2);
+}
+
+// An earlier release's library, as the fixture test
+// vantorlib.previous_release.<release> built it from the history.
+std::string PreviousRelease(const char* release) {
+  return std::string(PREVIOUS_RELEASES_DIR) + "/" + release + "/build/lib/libvantorlib.so";
+}
+
+// That library loaded beside this one: each keeps its own code and state.
+loaded_library::Library LoadedFrom(const std::string& path) {
+  loaded_library::Library library;
+  void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (!handle) return library;
+  library.create = reinterpret_cast<CreateNewEventSourceFn>(dlsym(handle, "CreateNewEventSource"));
+  library.write = reinterpret_cast<WriteJournalRecordFn>(dlsym(handle, "WriteJournalRecord"));
+  return library;
+}
+
+// Writers and registrars of an earlier release and of this one at once, as
+// while a machine is upgraded and long-running programs still have the old
+// library loaded.
+struct SideBySide {
+  const char* what;
+  const char* release;  // short commit of the earlier release
+  bool machine_wide;    // the machine-wide registry, else the file's own
+};
+
+const SideBySide kJournalsSideBySide[] = {
+    // Its writers lock journal.jsonl alone.
+    {"release before the registry's lock", "eb2c9b7", false},
+    {"release before the journal's lock", "c89adac", false},
+    // Its writers lock journal.lock alone.
+    {"release before this one", "b7f743d", false},
+};
+
+const SideBySide kRegistriesSideBySide[] = {
+    // Its registrars lock sources itself.
+    {"release before the registry's lock", "eb2c9b7", false},
+    {"release before the registry's lock, machine-wide", "eb2c9b7", true},
+    // Its registrars lock sources.lock alone.
+    {"release before this one", "b7f743d", false},
+    {"release before this one, machine-wide", "b7f743d", true},
+};
+
+void PrintTo(const SideBySide& c, std::ostream* os) { *os << c.what; }
+
+class SideBySideTest : public LibraryTest, public testing::WithParamInterface<SideBySide> {
+ protected:
+  void SetUp() override {
+    LibraryTest::SetUp();
+    library_ = PreviousRelease(GetParam().release);
+    if (!fs::exists(library_))
+      GTEST_SKIP() << library_ << " was not built (see the test vantorlib.previous_release."
+                   << GetParam().release << ")";
+  }
+  // 10 processes of each release at once, each running `body` with the
+  // library it loaded and its number; their results.
+  std::vector<int> BothAtOnce(const std::function<int(const loaded_library::Library&, int)>& body) {
+    return InProcesses(20, [&](int p) {
+      loaded_library::Library library = p % 2 == 0 ? LoadedFrom(library_) : Loaded();
+      if (!library.create || !library.write) return 99;
+      return body(library, p);
+    });
+  }
+  std::string library_;
+};
+
+class JournalSideBySideTest : public SideBySideTest {};
+class RegistrySideBySideTest : public SideBySideTest {};
+
+TEST_P(JournalSideBySideTest, JournalLosesNoRecord) {
+  setenv("VANTORLIB_JOURNAL_MAX_BYTES", "1000", 1);  // a rotation every few records
+  setenv("VANTORLIB_JOURNAL_KEEP", "1000", 1);       // and none removed
+  constexpr int kRecords = 100;
+  std::vector<int> results = BothAtOnce([](const loaded_library::Library& library, int p) {
+    std::string source = (p % 2 == 0 ? "Old " : "New ") + std::to_string(p);
+    for (int r = 0; r < kRecords; ++r) {
+      std::string text = std::to_string(r);
+      if (library.write(source.data(), 1, 4, text.data()) != 0) return 1;
+    }
+    return 0;
+  });
+  for (size_t p = 0; p < results.size(); ++p) EXPECT_EQ(results[p], 0) << "process " << p;
+  std::set<std::pair<std::string, std::string>> seen;
+  size_t total = 0;
+  for (const std::string& line : History()) {
+    auto record = ParseRecord(line);
+    ASSERT_TRUE(record) << line;
+    seen.emplace((*record)["source"], (*record)["message"]);
+    ++total;
+  }
+  EXPECT_EQ(seen.size(), size_t{20 * kRecords}) << "records lost";
+  EXPECT_EQ(total, seen.size()) << "records doubled";
+}
+
+TEST_P(RegistrySideBySideTest, RegistryListsEveryNameOnce) {
+  if (GetParam().machine_wide) {
+    // The machine's log as destination, with its registry in the folder
+    // the test gives; no service listens at the socket.
+    setenv("VANTORLIB_DESTINATION", ("journal:" + (root_ / "no-socket").string()).c_str(), 1);
+    fs::permissions(root_, fs::perms(0755));
+  }
+  // Every process registers the same names in the same order, so that
+  // both releases register each of them at the same moment.
+  constexpr int kNames = 150;
+  std::vector<int> results = BothAtOnce([](const loaded_library::Library& library, int) {
+    for (int n = 0; n < kNames; ++n) {
+      std::string name = "Source " + std::to_string(n);
+      if (library.create(name.data()) != 0) return 1;
+    }
+    return 0;
+  });
+  for (size_t p = 0; p < results.size(); ++p) EXPECT_EQ(results[p], 0) << "process " << p;
+  std::vector<std::string> lines = ReadLines(home_ / "sources");
+  std::set<std::string> names(lines.begin(), lines.end());
+  EXPECT_EQ(names.size(), size_t{kNames}) << "names lost";
+  EXPECT_EQ(lines.size(), names.size()) << "names listed twice";
+  unsetenv("VANTORLIB_DESTINATION");
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, JournalSideBySideTest, testing::ValuesIn(kJournalsSideBySide),
+                         harness::DescriptionName<SideBySide>);
+INSTANTIATE_TEST_SUITE_P(Table, RegistrySideBySideTest, testing::ValuesIn(kRegistriesSideBySide),
+                         harness::DescriptionName<SideBySide>);
