@@ -86,10 +86,23 @@ function(vantor_add_code_page_test name target)
   if(arg_KEEP_WINE_TRACE)
     list(APPEND environment ${VANTOR_KEEP_WINE_TRACE})
   endif()
+  # A filter of whole names must run every one of them: a case renamed
+  # would otherwise drop out of the run with nothing to show for it.
+  set(too_few "SKIPPED|No tests|\\] 0 tests from")
+  if(NOT arg_CASES MATCHES "[*?]")
+    string(REPLACE ":" ";" names "${arg_CASES}")
+    list(LENGTH names count)
+    math(EXPR last "${count} - 1")
+    if(last GREATER_EQUAL 1)
+      foreach(k RANGE 1 ${last})
+        string(APPEND too_few "|Running ${k} tests? from")
+      endforeach()
+    endif()
+  endif()
   add_test(NAME ${name} COMMAND ${target} --gtest_filter=${arg_CASES})
   set_tests_properties(${name} PROPERTIES
     ENVIRONMENT "${environment}" FIXTURES_REQUIRED "${arg_FIXTURES}"
-    FAIL_REGULAR_EXPRESSION "SKIPPED|No tests|\\] 0 tests from" ${arg_PROPERTIES})
+    FAIL_REGULAR_EXPRESSION "${too_few}" ${arg_PROPERTIES})
 endfunction()
 
 # vantor_add_code_page_932_test(NAME TARGET FIXTURES fixture... [KEEP_WINE_TRACE]
