@@ -11,8 +11,9 @@
 
 namespace platform {
 
-// A character the encoding lacks becomes '?', never a look-alike (a
-// look-alike may be "\", "/" or a quote); NUL characters are kept.
+// A character the encoding lacks becomes one '?', never a look-alike (a
+// look-alike may be "\", "/" or a quote), one beyond the Basic
+// Multilingual Plane too; NUL characters are kept.
 std::string ToAnsi(std::u16string_view text);
 
 // The way back.  A byte that begins no character of the encoding becomes

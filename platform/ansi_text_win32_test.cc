@@ -22,7 +22,10 @@ TEST(ToAnsiTest, CharactersTheCodePageLacksBecomeQuestionMarksNotLookAlikes) {
       {"infinity is no 8, A macron no A", u"Backup\u221e\u0100", "Backup??"},
       {"fullwidth solidus and reverse solidus are no separators", u"a\uff0fb\uff3cc", "a?b?c"},
       {"fullwidth quotation mark is no quote", u"\uff02x\uff02", "?x?"},
-      {"a pair beyond the plane", u"a\U0001F600b", "a??b"},
+      {"a pair beyond the plane is one character, one mark", u"a\U0001F600b", "a?b"},
+      {"two pairs side by side", u"\U0001F600\U0001F389", "??"},
+      {"a pair, then a lone high half", std::u16string{0xD83D, 0xDE00, 0xD800, u'x'}, "??x"},
+      {"a lone low half, then a pair", std::u16string{0xDC00, 0xD83D, 0xDE00}, "??"},
       {"NUL kept", std::u16string(u"a\0b", 3), std::string("a\0b", 3)},
   };
   for (const Case& c : cases) EXPECT_EQ(platform::ToAnsi(c.text), c.bytes) << c.what;
