@@ -90,6 +90,13 @@ Word ReadWord(CharacterSource& in, size_t capacity) {
   return word;
 }
 
+bool EndsInsideACharacter(std::string_view text, platform::LeadBytePredicate is_lead_byte) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (is_lead_byte(static_cast<unsigned char>(text[i])) && ++i == text.size()) return true;
+  }
+  return false;
+}
+
 std::optional<int32_t> ReadMessageNumber(CharacterSource& in) {
   record_values::MessageNumberReader number;
   while (number.Take(in.Peek())) in.Take();

@@ -13,6 +13,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/ansi_text.h"
+
 namespace answer_reader {
 
 // Longest answers, in characters (the library strings add their NUL).
@@ -109,6 +111,11 @@ struct Word {
 // A text answer: white space skipped, then the characters up to the next
 // white-space character or the end of the input.
 Word ReadWord(CharacterSource& in, size_t capacity);
+
+// Whether `text`, read a character at a time from its start, ends inside
+// one: its last byte opens a double-byte character of the code page, whose
+// second byte never came (no white space is ever a second byte).
+bool EndsInsideACharacter(std::string_view text, platform::LeadBytePredicate is_lead_byte);
 
 // The message number: white space skipped, an optional sign, the decimal
 // digits.  The number when its value lies from 1 to 5; nothing for any

@@ -27,6 +27,10 @@ constexpr char kSourceNameHasNul[] = "Source name must not contain a NUL charact
 constexpr char kDescriptionHasNul[] = "Description must not contain a NUL character\n";
 constexpr char kSourceNameHasCtrlZ[] = "Source name must not contain a Ctrl+Z character\n";
 constexpr char kDescriptionHasCtrlZ[] = "Description must not contain a Ctrl+Z character\n";
+constexpr char kSourceNameEndsInside[] =
+    "Source name must not end inside a double-byte character\n";
+constexpr char kDescriptionEndsInside[] =
+    "Description must not end inside a double-byte character\n";
 constexpr char kNoSourceName[] = "Input ended before a source name was given\n";
 constexpr char kNoDescription[] = "Input ended before a description was given\n";
 
@@ -35,6 +39,7 @@ struct TextMessages {
   const char* too_long;  // takes the capacity
   const char* has_nul;
   const char* has_ctrl_z;
+  const char* ends_inside;  // a double-byte character
   const char* ended;
 };
 
@@ -44,6 +49,8 @@ struct TextMessages {
 // up to that byte: no shortened name is ever registered, and no shortened
 // description written.  Where Ctrl+Z ends the input, a Ctrl+Z inside a word
 // is refused too: it is no text, and was meant as the end of the input.
+// A word that ends in the first byte of a double-byte character is no whole
+// text of the code page, whose conversion would drop that byte: refused.
 std::optional<std::string> TakeTextAnswer(answer_reader::CharacterSource& in, FILE* out,
                                           size_t capacity, const TextMessages& messages) {
   answer_reader::Word word = answer_reader::ReadWord(in, capacity);
@@ -54,6 +61,8 @@ std::optional<std::string> TakeTextAnswer(answer_reader::CharacterSource& in, FI
       } else if (answer_reader::kCtrlZEndsInput &&
                  word.text.find(static_cast<char>(answer_reader::kCtrlZ)) != std::string::npos) {
         fputs(messages.has_ctrl_z, out);
+      } else if (answer_reader::EndsInsideACharacter(word.text, platform::IsAnsiLeadByte)) {
+        fputs(messages.ends_inside, out);
       } else {
         return std::move(word.text);
       }
@@ -85,7 +94,8 @@ int RunSampler(FILE* in, FILE* out, platform::LibraryLoader& loader) {
   fputs(kAskSource, out);
   std::optional<std::string> source =
       TakeTextAnswer(answers, out, answer_reader::kSourceNameCapacity,
-                     {kSourceNameTooLong, kSourceNameHasNul, kSourceNameHasCtrlZ, kNoSourceName});
+                     {kSourceNameTooLong, kSourceNameHasNul, kSourceNameHasCtrlZ, kSourceNameEndsInside,
+                      kNoSourceName});
   if (!source) return 1;
   // Registered at once, and left registered whatever the later answers are.
   int32_t status = create(source->data());
@@ -118,7 +128,8 @@ int RunSampler(FILE* in, FILE* out, platform::LibraryLoader& loader) {
   fputs(kAskDescription, out);
   std::optional<std::string> description = TakeTextAnswer(
       answers, out, answer_reader::kDescriptionCapacity,
-      {kDescriptionTooLong, kDescriptionHasNul, kDescriptionHasCtrlZ, kNoDescription});
+      {kDescriptionTooLong, kDescriptionHasNul, kDescriptionHasCtrlZ, kDescriptionEndsInside,
+       kNoDescription});
   if (!description) return 1;
 
   status = write(source->data(), *number, *type, description->data());

@@ -195,11 +195,8 @@ const Case kCases[] = {
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.what; }
 
-// Every case with its answers from a file and from a pipe.
-class SamplerTest : public testing::TestWithParam<std::tuple<Case, bool>> {};
-
-TEST_P(SamplerTest, PrintsExitsAndCalls) {
-  const auto& [c, from_pipe] = GetParam();
+// One case, with its answers from a file or from a pipe.
+void ExpectRun(const Case& c, bool from_pipe) {
   harness::Sandbox box("Sampler", c.library);
   box.SetStatuses(c.create_status, c.write_status);
   harness::RunOptions options;
@@ -210,6 +207,25 @@ TEST_P(SamplerTest, PrintsExitsAndCalls) {
   EXPECT_EQ(run.err, "");
   EXPECT_EQ(run.exit_code, static_cast<uint32_t>(c.exit));
   EXPECT_EQ(box.Calls(), c.calls);
+}
+
+// Every case with its answers from a file and from a pipe.
+class SamplerTest : public testing::TestWithParam<std::tuple<Case, bool>> {};
+
+TEST_P(SamplerTest, PrintsExitsAndCalls) {
+  const auto& [c, from_pipe] = GetParam();
+  ExpectRun(c, from_pipe);
+}
+
+// The cases of a table that holds only in one code page, each from a file
+// and from a pipe.
+void ExpectRuns(const std::vector<Case>& cases) {
+  for (const Case& c : cases) {
+    for (bool from_pipe : {false, true}) {
+      SCOPED_TRACE(testing::Message() << c.what << (from_pipe ? ", from a pipe" : ", from a file"));
+      ExpectRun(c, from_pipe);
+    }
+  }
 }
 
 std::string CaseName(const testing::TestParamInfo<std::tuple<Case, bool>>& info) {
@@ -317,6 +333,30 @@ const Case kCtrlZCases[] = {
 INSTANTIATE_TEST_SUITE_P(CtrlZ, SamplerTest,
                          testing::Combine(testing::ValuesIn(kCtrlZCases), testing::Bool()),
                          CaseName);
+
+// In code page 932 (run alone with LC_ALL=ja_JP.UTF-8) 0x82 opens a
+// double-byte character: an answer that ends there would reach the library
+// with that byte dropped by its conversion, so it is refused before the
+// library is called.
+TEST(SamplerDoubleByte, AnswerEndingInsideACharacterIsRefused) {
+  if (GetACP() != 932) GTEST_SKIP() << "ANSI code page is " << GetACP();
+  const std::string kSourceCut = "Source name must not end inside a double-byte character\n";
+  const std::string kDescriptionCut = "Description must not end inside a double-byte character\n";
+  ExpectRuns({
+      {"description ends in a lead byte", "Backup 3 W ab\x82\n", kAtDescription + kDescriptionCut,
+       Registered("Backup"), 1},
+      {"description of a lead byte before a blank", "Backup 3 W \x82 x\n",
+       kAtDescription + kDescriptionCut, Registered("Backup"), 1},
+      {"description ends in a lead byte at the end of the input", "Backup 3 W ab\x82",
+       kAtDescription + kDescriptionCut, Registered("Backup"), 1},
+      {"source name ends in a lead byte", "Back\x82 3 W x\n", kAtSource + kSourceCut, {Loaded()},
+       1},
+      {"a lead byte as second byte is whole", "Backup 3 W ab\x82\x82\n", kOk,
+       Wrote("Backup", 3, 2, "ab\x82\x82")},
+      {"whole characters, one ending in 0x5C", "\x95\x5C 3 W ab\x82\xA0\x95\x5C\n", kOk,
+       Wrote("\x95\x5C", 3, 2, "ab\x82\xA0\x95\x5C")},
+  });
+}
 #endif
 
 TEST(SamplerOutput, DialogueThroughAPipeArrivesWhole) {
