@@ -72,6 +72,19 @@ std::u16string FromAnsi(std::string_view text, bool* all_text) {
   return wide;
 }
 
+// MB_ERR_INVALID_CHARS refuses what is no UTF-8: a byte out of place, a
+// sequence cut short, an overlong form, an encoded surrogate.
+std::optional<std::string> AnsiFromUtf8(std::string_view utf8) {
+  if (utf8.empty()) return std::string();
+  int length = static_cast<int>(utf8.size());
+  int size = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), length, nullptr, 0);
+  if (size <= 0) return std::nullopt;
+  std::u16string wide(static_cast<size_t>(size), u'\0');
+  MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), length,
+                      reinterpret_cast<wchar_t*>(wide.data()), size);
+  return ToAnsi(wide);
+}
+
 bool IsAnsiLeadByte(unsigned char byte) { return IsDBCSLeadByte(byte) != FALSE; }
 
 }  // namespace platform

@@ -47,6 +47,12 @@ void AnswerInput::SkipByteOrderMark() {
     bytes_.Take();
   }
   held_.clear();
+  marked_utf8_ = true;
+}
+
+bool AnswerInput::MarkedUtf8() {
+  if (!started_) SkipByteOrderMark();
+  return marked_utf8_;
 }
 
 int AnswerInput::Peek() {

@@ -74,6 +74,19 @@ inline constexpr bool kCtrlZEndsInput = true;
 inline constexpr bool kCtrlZEndsInput = false;
 #endif
 
+// On Windows answers after a UTF-8 byte order mark are UTF-8, which each
+// text answer is converted from; elsewhere every answer is bytes as they
+// come, the mark only skipped.
+#ifdef _WIN32
+inline constexpr bool kMarkedAnswersAreConverted = true;
+#else
+inline constexpr bool kMarkedAnswersAreConverted = false;
+#endif
+
+// The most bytes of UTF-8 that one character takes, and so the most that
+// a text answer takes for each byte it has in the ANSI code page.
+inline constexpr size_t kMaxUtf8CharacterBytes = 4;
+
 // The answers as a user's console or file gives them: the bytes of
 // `bytes`, less a UTF-8 byte order mark at the very start (editors save
 // one before the first answer), and, with `ctrl_z_ends_input`, ending at
@@ -85,6 +98,9 @@ class AnswerInput : public CharacterSource {
       : bytes_(bytes), ctrl_z_ends_input_(ctrl_z_ends_input) {}
   int Peek() override;
   void Take() override;
+  // Whether the answers began with a byte order mark, which says they are
+  // UTF-8 (looked for now if no answer has been read yet).
+  bool MarkedUtf8();
 
  private:
   void SkipByteOrderMark();
@@ -92,6 +108,7 @@ class AnswerInput : public CharacterSource {
   CharacterSource& bytes_;
   bool ctrl_z_ends_input_;
   bool started_ = false;
+  bool marked_utf8_ = false;
   std::string held_;  // taken while looking for a byte order mark that was none
   bool at_line_start_ = true;
   bool ended_ = false;
