@@ -17,7 +17,8 @@
 
 namespace answer_reader {
 
-// Longest answers, in characters (the library strings add their NUL).
+// Longest answers, in bytes as the library receives them, of the ANSI code
+// page on Windows (the library strings add their NUL).
 inline constexpr size_t kSourceNameCapacity = 131;
 inline constexpr size_t kSeverityCapacity = 31;  // only its first character counts
 inline constexpr size_t kDescriptionCapacity = 1023;
