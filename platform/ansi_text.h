@@ -6,13 +6,15 @@
 #ifndef VANTOR_PLATFORM_ANSI_TEXT_H_
 #define VANTOR_PLATFORM_ANSI_TEXT_H_
 
+#include <optional>
 #include <string>
 #include <string_view>
 
 namespace platform {
 
-// A character the encoding lacks becomes '?', never a look-alike (a
-// look-alike may be "\", "/" or a quote); NUL characters are kept.
+// A character the encoding lacks becomes one '?', never a look-alike (a
+// look-alike may be "\", "/" or a quote), one beyond the Basic
+// Multilingual Plane too; NUL characters are kept.
 std::string ToAnsi(std::u16string_view text);
 
 // The way back.  A byte that begins no character of the encoding becomes
@@ -20,6 +22,12 @@ std::string ToAnsi(std::u16string_view text);
 // when given, tells whether there was none, for a caller that must not
 // take such bytes as a name.
 std::u16string FromAnsi(std::string_view text, bool* all_text = nullptr);
+
+// Text that says it is UTF-8 (a file that begins with a byte order mark), as
+// the library takes it: on Windows converted once to the ANSI code page, as
+// ToAnsi converts, and nothing when it is not UTF-8; elsewhere, where the
+// library's strings are the bytes as they come, those bytes.
+std::optional<std::string> AnsiFromUtf8(std::string_view utf8);
 
 // Whether a byte opens a double-byte character of the ANSI code page, so
 // that the byte after it is that character's second half and never a

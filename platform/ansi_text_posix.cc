@@ -69,6 +69,8 @@ std::u16string FromAnsi(std::string_view text, bool* all_text) {
   return out;
 }
 
+std::optional<std::string> AnsiFromUtf8(std::string_view utf8) { return std::string(utf8); }
+
 // UTF-8 and the other encodings of a POSIX locale never put an ASCII byte
 // inside a character.
 bool IsAnsiLeadByte(unsigned char) { return false; }

@@ -135,14 +135,21 @@ static_assert(VANTOR_TYPE_ERROR == EVENTLOG_ERROR_TYPE &&
               VANTOR_TYPE_WARNING == EVENTLOG_WARNING_TYPE &&
               VANTOR_TYPE_INFORMATION == EVENTLOG_INFORMATION_TYPE);
 
-// The text's length in the UTF-16 units the event log counts.
-size_t CharacterCount(const char* text) { return platform::FromAnsi(text).size(); }
+// Whether the event log takes the text whole: every byte of it text of the
+// code page (the system's conversion would drop half a character at the end
+// and write the rest as if it were all), and no more UTF-16 units than it
+// counts.
+bool IsReportableText(const char* text) {
+  bool all_text = false;
+  std::u16string wide = platform::FromAnsi(text, &all_text);
+  return all_text && wide.size() <= kMaxReportedCharacters;
+}
 
 int32_t WriteRecord(const char* source_name, int32_t message_number, int32_t event_type,
                     const char* message_text) {
   if (!IsAcceptableRecord(source_name, message_number, event_type, message_text))
     return kInvalidParameter;
-  if (CharacterCount(message_text) > kMaxReportedCharacters) return kInvalidParameter;
+  if (!IsReportableText(message_text)) return kInvalidParameter;
   HANDLE log = RegisterEventSourceA(nullptr, source_name);
   if (!log) return LastError();
   LPCSTR strings[] = {message_text};

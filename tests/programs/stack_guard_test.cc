@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <ostream>
+#include <set>
 #include <string>
 
 #include "tests/harness/case_name.h"
@@ -49,6 +50,45 @@ TEST(StackGuardWin32Test, EachStartHasAGuardOfItsOwn) {
   EXPECT_NE(guard, 0u) << "the guard was never seeded";
   EXPECT_EQ(guard & 0xff, 0u) << "the guard's first byte is not zero: " << first.out;
   EXPECT_NE(first.out, second.out) << "two starts had the same guard";
+}
+
+// Guards drawn from the system's random source have high 24 bits that are
+// spread as random bits are: over many starts each bit is set in about half
+// of them.  A guard made from the clocks, the IDs and the addresses is not:
+// the clocks rise together and cancel, so most of its bits stay the same
+// from one start to the next (one watching the start could list the few
+// guards it can be).  Each bit's count of ones over 200 starts lies within
+// 5 standard deviations (7.07) of 100 save about once in 70 000 runs of
+// this test; the high byte, as well, takes many of its 256 values.
+void ExpectHighBitsSpreadAsRandomBitsAre(const char* program, const char* tail) {
+  constexpr int kStarts = 200;
+  constexpr int kLowest = 100 - 35, kHighest = 100 + 35;
+  int ones[32] = {};
+  std::set<unsigned long> high_bytes;
+  for (int start = 0; start < kStarts; ++start) {
+    const harness::ProcessResult run = harness::RunProgram(program, tail);
+    ASSERT_EQ(run.exit_code, 0u) << "start " << start;
+    const unsigned long guard = std::stoul(run.out, nullptr, 16);
+    ASSERT_EQ(guard & 0xff, 0u) << "the guard's first byte is not zero: " << run.out;
+    for (int bit = 8; bit < 32; ++bit) ones[bit] += (guard >> bit) & 1;
+    high_bytes.insert(guard >> 24);
+  }
+  for (int bit = 8; bit < 32; ++bit) {
+    EXPECT_GE(ones[bit], kLowest) << "bit " << bit << " set in " << ones[bit] << " of " << kStarts;
+    EXPECT_LE(ones[bit], kHighest) << "bit " << bit << " set in " << ones[bit] << " of " << kStarts;
+  }
+  // 200 draws from 256 values give about 138 distinct ones, hardly ever
+  // fewer than 110.
+  EXPECT_GE(high_bytes.size(), 110u) << "the high byte took few values";
+}
+
+TEST(StackGuardWin32Test, HighBitsAreSpreadAsRandomBitsAre) {
+  ExpectHighBitsSpreadAsRandomBitsAre(STACK_OVERRUN_FILE, "guard");
+}
+
+// Where the processor has no RDRAND, the system's generator gives them.
+TEST(StackGuardWin32Test, HighBitsAreSpreadAsRandomBitsAreWithoutRdRand) {
+  ExpectHighBitsSpreadAsRandomBitsAre(STACK_GUARD_WITHOUT_RDRAND_FILE, "");
 }
 #endif
 

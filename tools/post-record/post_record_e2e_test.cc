@@ -291,8 +291,8 @@ TEST(PostRecordOutput, CharactersOutsideTheCodePageAreNoLookAlikes) {
       {"infinity is no 8", "Backup 3 W \"Disk \u221E\"", Wrote("Backup", 3, 2, "Disk ?")},
       {"characters of the code page come through", "Caf\u00E9 3 W \u20AC",
        Wrote("Caf\xE9", 3, 2, "\x80")},
-      {"each half of a pair beyond the plane", "Backup 3 W a\U0001F600b",
-       Wrote("Backup", 3, 2, "a??b")},
+      {"one mark for a character beyond the plane", "Backup 3 W a\U0001F600b",
+       Wrote("Backup", 3, 2, "a?b")},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

@@ -47,6 +47,12 @@ void AnswerInput::SkipByteOrderMark() {
     bytes_.Take();
   }
   held_.clear();
+  marked_utf8_ = true;
+}
+
+bool AnswerInput::MarkedUtf8() {
+  if (!started_) SkipByteOrderMark();
+  return marked_utf8_;
 }
 
 int AnswerInput::Peek() {
@@ -88,6 +94,13 @@ Word ReadWord(CharacterSource& in, size_t capacity) {
   }
   word.outcome = WordOutcome::kTaken;
   return word;
+}
+
+bool EndsInsideACharacter(std::string_view text, platform::LeadBytePredicate is_lead_byte) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (is_lead_byte(static_cast<unsigned char>(text[i])) && ++i == text.size()) return true;
+  }
+  return false;
 }
 
 std::optional<int32_t> ReadMessageNumber(CharacterSource& in) {

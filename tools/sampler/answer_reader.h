@@ -13,9 +13,12 @@
 #include <string>
 #include <string_view>
 
+#include "platform/ansi_text.h"
+
 namespace answer_reader {
 
-// Longest answers, in characters (the library strings add their NUL).
+// Longest answers, in bytes as the library receives them, of the ANSI code
+// page on Windows (the library strings add their NUL).
 inline constexpr size_t kSourceNameCapacity = 131;
 inline constexpr size_t kSeverityCapacity = 31;  // only its first character counts
 inline constexpr size_t kDescriptionCapacity = 1023;
@@ -72,6 +75,19 @@ inline constexpr bool kCtrlZEndsInput = true;
 inline constexpr bool kCtrlZEndsInput = false;
 #endif
 
+// On Windows answers after a UTF-8 byte order mark are UTF-8, which each
+// text answer is converted from; elsewhere every answer is bytes as they
+// come, the mark only skipped.
+#ifdef _WIN32
+inline constexpr bool kMarkedAnswersAreConverted = true;
+#else
+inline constexpr bool kMarkedAnswersAreConverted = false;
+#endif
+
+// The most bytes of UTF-8 that one character takes, and so the most that
+// a text answer takes for each byte it has in the ANSI code page.
+inline constexpr size_t kMaxUtf8CharacterBytes = 4;
+
 // The answers as a user's console or file gives them: the bytes of
 // `bytes`, less a UTF-8 byte order mark at the very start (editors save
 // one before the first answer), and, with `ctrl_z_ends_input`, ending at
@@ -83,6 +99,9 @@ class AnswerInput : public CharacterSource {
       : bytes_(bytes), ctrl_z_ends_input_(ctrl_z_ends_input) {}
   int Peek() override;
   void Take() override;
+  // Whether the answers began with a byte order mark, which says they are
+  // UTF-8 (looked for now if no answer has been read yet).
+  bool MarkedUtf8();
 
  private:
   void SkipByteOrderMark();
@@ -90,6 +109,7 @@ class AnswerInput : public CharacterSource {
   CharacterSource& bytes_;
   bool ctrl_z_ends_input_;
   bool started_ = false;
+  bool marked_utf8_ = false;
   std::string held_;  // taken while looking for a byte order mark that was none
   bool at_line_start_ = true;
   bool ended_ = false;
@@ -109,6 +129,11 @@ struct Word {
 // A text answer: white space skipped, then the characters up to the next
 // white-space character or the end of the input.
 Word ReadWord(CharacterSource& in, size_t capacity);
+
+// Whether `text`, read a character at a time from its start, ends inside
+// one: its last byte opens a double-byte character of the code page, whose
+// second byte never came (no white space is ever a second byte).
+bool EndsInsideACharacter(std::string_view text, platform::LeadBytePredicate is_lead_byte);
 
 // The message number: white space skipped, an optional sign, the decimal
 // digits.  The number when its value lies from 1 to 5; nothing for any

@@ -27,6 +27,12 @@ constexpr char kSourceNameHasNul[] = "Source name must not contain a NUL charact
 constexpr char kDescriptionHasNul[] = "Description must not contain a NUL character\n";
 constexpr char kSourceNameHasCtrlZ[] = "Source name must not contain a Ctrl+Z character\n";
 constexpr char kDescriptionHasCtrlZ[] = "Description must not contain a Ctrl+Z character\n";
+constexpr char kSourceNameEndsInside[] =
+    "Source name must not end inside a double-byte character\n";
+constexpr char kDescriptionEndsInside[] =
+    "Description must not end inside a double-byte character\n";
+constexpr char kSourceNameNotUtf8[] = "Source name must be valid UTF-8 after a byte order mark\n";
+constexpr char kDescriptionNotUtf8[] = "Description must be valid UTF-8 after a byte order mark\n";
 constexpr char kNoSourceName[] = "Input ended before a source name was given\n";
 constexpr char kNoDescription[] = "Input ended before a description was given\n";
 
@@ -35,6 +41,8 @@ struct TextMessages {
   const char* too_long;  // takes the capacity
   const char* has_nul;
   const char* has_ctrl_z;
+  const char* ends_inside;  // a double-byte character
+  const char* not_utf8;     // after a byte order mark
   const char* ended;
 };
 
@@ -44,9 +52,20 @@ struct TextMessages {
 // up to that byte: no shortened name is ever registered, and no shortened
 // description written.  Where Ctrl+Z ends the input, a Ctrl+Z inside a word
 // is refused too: it is no text, and was meant as the end of the input.
+// A word that ends in the first byte of a double-byte character is no whole
+// text of the code page, whose conversion would drop that byte: refused.
+//
+// With `utf8` (the answers began with a byte order mark, on Windows) the
+// word is UTF-8, converted here once to the ANSI code page: refused unless
+// it is UTF-8, and measured against its capacity as it goes to the library.
+// A character is 1 to 4 bytes of UTF-8 and at least 1 in the code page, so
+// a word of more than 4 bytes for each byte of capacity is too long in any.
 std::optional<std::string> TakeTextAnswer(answer_reader::CharacterSource& in, FILE* out,
-                                          size_t capacity, const TextMessages& messages) {
-  answer_reader::Word word = answer_reader::ReadWord(in, capacity);
+                                          size_t capacity, const TextMessages& messages,
+                                          bool utf8) {
+  size_t read_capacity = utf8 ? answer_reader::kMaxUtf8CharacterBytes * capacity : capacity;
+  answer_reader::Word word = answer_reader::ReadWord(in, read_capacity);
+  std::optional<std::string> ansi;
   switch (word.outcome) {
     case answer_reader::WordOutcome::kTaken:
       if (word.text.find('\0') != std::string::npos) {
@@ -54,8 +73,16 @@ std::optional<std::string> TakeTextAnswer(answer_reader::CharacterSource& in, FI
       } else if (answer_reader::kCtrlZEndsInput &&
                  word.text.find(static_cast<char>(answer_reader::kCtrlZ)) != std::string::npos) {
         fputs(messages.has_ctrl_z, out);
+      } else if (!utf8) {
+        if (!answer_reader::EndsInsideACharacter(word.text, platform::IsAnsiLeadByte))
+          return std::move(word.text);
+        fputs(messages.ends_inside, out);
+      } else if (!(ansi = platform::AnsiFromUtf8(word.text))) {
+        fputs(messages.not_utf8, out);
+      } else if (ansi->size() > capacity) {
+        fprintf(out, messages.too_long, static_cast<unsigned>(capacity));
       } else {
-        return std::move(word.text);
+        return ansi;
       }
       break;
     case answer_reader::WordOutcome::kTooLong:
@@ -83,9 +110,12 @@ int RunSampler(FILE* in, FILE* out, platform::LibraryLoader& loader) {
   answer_reader::AnswerInput answers(bytes, answer_reader::kCtrlZEndsInput);
 
   fputs(kAskSource, out);
+  const bool utf8 = answer_reader::kMarkedAnswersAreConverted && answers.MarkedUtf8();
   std::optional<std::string> source =
       TakeTextAnswer(answers, out, answer_reader::kSourceNameCapacity,
-                     {kSourceNameTooLong, kSourceNameHasNul, kSourceNameHasCtrlZ, kNoSourceName});
+                     {kSourceNameTooLong, kSourceNameHasNul, kSourceNameHasCtrlZ,
+                      kSourceNameEndsInside, kSourceNameNotUtf8, kNoSourceName},
+                     utf8);
   if (!source) return 1;
   // Registered at once, and left registered whatever the later answers are.
   int32_t status = create(source->data());
@@ -116,9 +146,11 @@ int RunSampler(FILE* in, FILE* out, platform::LibraryLoader& loader) {
   }
 
   fputs(kAskDescription, out);
-  std::optional<std::string> description = TakeTextAnswer(
-      answers, out, answer_reader::kDescriptionCapacity,
-      {kDescriptionTooLong, kDescriptionHasNul, kDescriptionHasCtrlZ, kNoDescription});
+  std::optional<std::string> description =
+      TakeTextAnswer(answers, out, answer_reader::kDescriptionCapacity,
+                     {kDescriptionTooLong, kDescriptionHasNul, kDescriptionHasCtrlZ,
+                      kDescriptionEndsInside, kDescriptionNotUtf8, kNoDescription},
+                     utf8);
   if (!description) return 1;
 
   status = write(source->data(), *number, *type, description->data());

@@ -195,11 +195,8 @@ const Case kCases[] = {
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.what; }
 
-// Every case with its answers from a file and from a pipe.
-class SamplerTest : public testing::TestWithParam<std::tuple<Case, bool>> {};
-
-TEST_P(SamplerTest, PrintsExitsAndCalls) {
-  const auto& [c, from_pipe] = GetParam();
+// One case, with its answers from a file or from a pipe.
+void ExpectRun(const Case& c, bool from_pipe) {
   harness::Sandbox box("Sampler", c.library);
   box.SetStatuses(c.create_status, c.write_status);
   harness::RunOptions options;
@@ -211,6 +208,27 @@ TEST_P(SamplerTest, PrintsExitsAndCalls) {
   EXPECT_EQ(run.exit_code, static_cast<uint32_t>(c.exit));
   EXPECT_EQ(box.Calls(), c.calls);
 }
+
+// Every case with its answers from a file and from a pipe.
+class SamplerTest : public testing::TestWithParam<std::tuple<Case, bool>> {};
+
+TEST_P(SamplerTest, PrintsExitsAndCalls) {
+  const auto& [c, from_pipe] = GetParam();
+  ExpectRun(c, from_pipe);
+}
+
+#ifdef _WIN32
+// The cases of a table that holds only in one code page, each from a file
+// and from a pipe.
+void ExpectRuns(const std::vector<Case>& cases) {
+  for (const Case& c : cases) {
+    for (bool from_pipe : {false, true}) {
+      SCOPED_TRACE(testing::Message() << c.what << (from_pipe ? ", from a pipe" : ", from a file"));
+      ExpectRun(c, from_pipe);
+    }
+  }
+}
+#endif
 
 std::string CaseName(const testing::TestParamInfo<std::tuple<Case, bool>>& info) {
   std::string name = std::to_string(info.index) + "_";
@@ -317,6 +335,130 @@ const Case kCtrlZCases[] = {
 INSTANTIATE_TEST_SUITE_P(CtrlZ, SamplerTest,
                          testing::Combine(testing::ValuesIn(kCtrlZCases), testing::Bool()),
                          CaseName);
+
+// After a byte order mark the answers are UTF-8: each text answer goes to
+// the library converted once to the ANSI code page (1252 here), as the
+// command line is, a character the code page lacks as one '?'; one that is
+// no UTF-8 is refused.  Its limit counts the bytes the library receives.
+const std::string kMark = "\xEF\xBB\xBF";
+const std::string kSourceNotUtf8 = "Source name must be valid UTF-8 after a byte order mark\n";
+const std::string kDescriptionNotUtf8 = "Description must be valid UTF-8 after a byte order mark\n";
+
+std::string Times(size_t n, const std::string& s) {
+  std::string r;
+  while (n--) r += s;
+  return r;
+}
+
+TEST(SamplerOutput, AnswersAfterAByteOrderMarkAreUtf8) {
+  if (GetACP() != 1252) GTEST_SKIP() << "ANSI code page is " << GetACP();
+  const std::string e = "\xC3\xA9";  // U+00E9 in UTF-8, 0xE9 in the code page
+  ExpectRuns({
+      {"description in UTF-8", kMark + "Backup\n3\nW\nCaf" + e + "\n", kOk,
+       Wrote("Backup", 3, 2, "Caf\xE9")},
+      {"source name in UTF-8, the same to both calls", kMark + "Caf" + e + " 3 W x\n", kOk,
+       Wrote("Caf\xE9", 3, 2, "x")},
+      {"characters the code page lacks, one mark each",
+       kMark + "Backup 3 W \xE2\x88\x9E\xF0\x9F\x98\x80\xEF\xBC\xBC\n", kOk,
+       Wrote("Backup", 3, 2, "???")},
+      {"without a mark the bytes pass unchanged", "Backup 3 W Caf" + e + "\n", kOk,
+       Wrote("Backup", 3, 2, "Caf" + e)},
+      {"description in code page 1252 after a mark", kMark + "Backup 3 W Caf\xE9\n",
+       kAtDescription + kDescriptionNotUtf8, Registered("Backup"), 1},
+      {"description cut inside a character", kMark + "Backup 3 W Caf\xC3",
+       kAtDescription + kDescriptionNotUtf8, Registered("Backup"), 1},
+      {"source name no UTF-8",
+       kMark + "Caf\xE9 3 W x\n",
+       kAtSource + kSourceNotUtf8,
+       {Loaded()},
+       1},
+      {"1023 two-byte characters are 1023 bytes", kMark + "Backup 3 W " + Times(1023, e) + "\n",
+       kOk, Wrote("Backup", 3, 2, Repeat(1023, '\xE9'))},
+      {"1024 are too long", kMark + "Backup 3 W " + Times(1024, e) + "\n",
+       kAtDescription + kDescriptionTooLong, Registered("Backup"), 1},
+      {"131 four-byte characters are 131 marks",
+       kMark + Times(131, "\xF0\x9F\x98\x80") + " 3 W x\n", kOk,
+       Wrote(Repeat(131, '?'), 3, 2, "x")},
+      {"132 are too long",
+       kMark + Times(132, e) + " 3 W x\n",
+       kAtSource + kSourceTooLong,
+       {Loaded()},
+       1},
+  });
+}
+
+// In code page 932 (run alone with LC_ALL=ja_JP.UTF-8) 0x82 opens a
+// double-byte character: an answer that ends there would reach the library
+// with that byte dropped by its conversion, so it is refused before the
+// library is called.
+TEST(SamplerDoubleByte, AnswerEndingInsideACharacterIsRefused) {
+  if (GetACP() != 932) GTEST_SKIP() << "ANSI code page is " << GetACP();
+  const std::string kSourceCut = "Source name must not end inside a double-byte character\n";
+  const std::string kDescriptionCut = "Description must not end inside a double-byte character\n";
+  ExpectRuns({
+      {"description ends in a lead byte", "Backup 3 W ab\x82\n", kAtDescription + kDescriptionCut,
+       Registered("Backup"), 1},
+      {"description of a lead byte before a blank", "Backup 3 W \x82 x\n",
+       kAtDescription + kDescriptionCut, Registered("Backup"), 1},
+      {"description ends in a lead byte at the end of the input", "Backup 3 W ab\x82",
+       kAtDescription + kDescriptionCut, Registered("Backup"), 1},
+      {"source name ends in a lead byte",
+       "Back\x82 3 W x\n",
+       kAtSource + kSourceCut,
+       {Loaded()},
+       1},
+      {"a lead byte as second byte is whole", "Backup 3 W ab\x82\x82\n", kOk,
+       Wrote("Backup", 3, 2, "ab\x82\x82")},
+      {"whole characters, one ending in 0x5C", "\x95\x5C 3 W ab\x82\xA0\x95\x5C\n", kOk,
+       Wrote("\x95\x5C", 3, 2, "ab\x82\xA0\x95\x5C")},
+  });
+}
+
+// UTF-8 after a byte order mark, in code page 932: nihon, two characters
+// of two bytes each, the second ending in no 0x5C.
+TEST(SamplerDoubleByte, AnswersAfterAByteOrderMarkAreUtf8) {
+  if (GetACP() != 932) GTEST_SKIP() << "ANSI code page is " << GetACP();
+  ExpectRuns({
+      {"nihon", kMark + "Backup\n3\nW\n\xE6\x97\xA5\xE6\x9C\xAC\n", kOk,
+       Wrote("Backup", 3, 2, "\x93\xFA\x96\x7B")},
+      {"hyou, ending in 0x5C", kMark + "\xE8\xA1\xA8 3 W x\n", kOk, Wrote("\x95\x5C", 3, 2, "x")},
+  });
+}
+
+// The limits count the bytes the library receives: in code page 932 a
+// hiragana a is two, so 65 of them and one ASCII letter make 131 bytes
+// of source name, 511 and one make 1023 of description.
+TEST(SamplerDoubleByte, LimitsCountBytesOfTheCodePage) {
+  if (GetACP() != 932) GTEST_SKIP() << "ANSI code page is " << GetACP();
+  const std::string a = "\x82\xA0";
+  const std::string a8 = "\xE3\x81\x82";  // the same in UTF-8
+  ExpectRuns({
+      {"source name of 131 bytes", Times(65, a) + "n 3 W x\n", kOk,
+       Wrote(Times(65, a) + "n", 3, 2, "x")},
+      {"source name of 132 bytes",
+       Times(66, a) + " 3 W x\n",
+       kAtSource + kSourceTooLong,
+       {Loaded()},
+       1},
+      {"description of 1023 bytes", "Backup 3 W " + Times(511, a) + "d\n", kOk,
+       Wrote("Backup", 3, 2, Times(511, a) + "d")},
+      {"description of 1024 bytes", "Backup 3 W " + Times(512, a) + "\n",
+       kAtDescription + kDescriptionTooLong, Registered("Backup"), 1},
+      {"UTF-8 source name of 131 bytes in the code page", kMark + Times(65, a8) + "n 3 W x\n", kOk,
+       Wrote(Times(65, a) + "n", 3, 2, "x")},
+      {"UTF-8 source name of 132 bytes in the code page",
+       kMark + Times(66, a8) + " 3 W x\n",
+       kAtSource + kSourceTooLong,
+       {Loaded()},
+       1},
+      {"UTF-8 description of 1023 bytes in the code page",
+       kMark + "Backup 3 W " + Times(511, a8) + "d\n", kOk,
+       Wrote("Backup", 3, 2, Times(511, a) + "d")},
+      {"UTF-8 description of 1024 bytes in the code page",
+       kMark + "Backup 3 W " + Times(512, a8) + "\n", kAtDescription + kDescriptionTooLong,
+       Registered("Backup"), 1},
+  });
+}
 #endif
 
 TEST(SamplerOutput, DialogueThroughAPipeArrivesWhole) {

@@ -490,4 +490,26 @@ TEST_F(DllTest, DoubleByteNamesAreNames) {
   EXPECT_FALSE(KeyExists(std::string(kApplicationLog) + "VantorLibTest\x95\x5c"));
 }
 
+// A text that is not whole in the code page would reach the event log
+// shortened (the system's conversion drops half a character at the end):
+// it is refused as such a name is.
+TEST_F(DllTest, DoubleByteTextNotWholeIsRefused) {
+  if (GetACP() != 932) GTEST_SKIP() << "ANSI code page is " << GetACP();
+  SourceKey source;
+  ASSERT_EQ(Create(source.name()), 0);
+  struct Case {
+    const char* what;
+    std::string text;
+    int32_t status;
+  } cases[] = {
+      {"whole: a, b, hiragana a", "ab\x82\xa0", 0},
+      {"ends in a lead byte", "ab\x82", 87},
+      {"only a lead byte", "\x82", 87},
+      {"a lead byte before a blank", "\x82 x", 87},
+      {"a lead byte before a control character", "ab\x82\x01", 87},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(Write(source.name(), 1, VANTOR_TYPE_WARNING, c.text), c.status) << c.what;
+}
+
 }  // namespace

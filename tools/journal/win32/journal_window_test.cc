@@ -1189,6 +1189,17 @@ const ClickCase kBeyondTheCodePageCases[] = {
      {nullptr},
      L"Event Log Record written OK",
      {Loaded(), Written("Backup", 1, 2, "Disk ? full ?")}},
+    // Two UTF-16 units, one character, one mark: the source cut to 64
+    // characters reaches the library as 64 bytes.
+    {"a character beyond the plane is one mark, inside the cut",
+     Repeat(u"s", 62) + u"\U0001F600xyz",
+     u"Disk \U0001F600 nearly full",
+     0,
+     1,
+     {B::kLogEvent},
+     {nullptr},
+     L"Event Log Record written OK",
+     {Loaded(), Written(std::string(62, 's') + "?x", 1, 2, "Disk ? nearly full")}},
 };
 
 INSTANTIATE_TEST_SUITE_P(BeyondTheCodePage, JournalClickTest,
