@@ -7,11 +7,11 @@
 // sockets exist; bits 2 to 7: the fallback and largest value of a direct
 // ParseSetting check), then the values, cut at NUL bytes, as an
 // environment holds them.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <algorithm>
 #include <map>
 #include <string>
 #include <string_view>
