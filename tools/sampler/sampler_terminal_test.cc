@@ -2,7 +2,8 @@
 // the tool waits, before its answer is typed; with standard output sent to
 // a file, nothing reaches it until the tool ends; started by an interactive
 // shell, nothing typed as an answer reaches that shell after the tool ends,
-// and a prompt that waited while the tool was stopped shows again.
+// and a prompt that waited while the tool was stopped shows again (in the
+// foreground only; in the background the terminal is left alone).
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -380,6 +381,55 @@ TEST(SamplerTerminal, AWaitingPromptShowsAgainAfterCtrlZAndFg) {
   EXPECT_EQ(Count(rest, kAskNumber, 0), 0u) << rest;
   EXPECT_EQ(box.Calls(),
             (std::vector<Call>{Loaded(), Created("Backup"), Written("Backup", 3, 4, "Full")}));
+}
+
+// Continued in the background (bg), the tool is not the terminal's to
+// write on: the prompt shows again only when it comes back with fg.
+TEST(SamplerTerminal, APromptWaitsUnseenInTheBackground) {
+  harness::Sandbox box("Sampler", harness::TestLibrary::kFull);
+  Terminal terminal(box, WithShell{});
+  ASSERT_TRUE(terminal.started());
+  ASSERT_TRUE(terminal.Reaches(kShellPrompt)) << terminal.screen();
+  terminal.Type("'" + box.tool_path() + "'\n");
+  ASSERT_TRUE(terminal.Reaches(kAskSource)) << terminal.screen();
+  size_t before = terminal.shown();
+  terminal.Type("\x1a");
+  ASSERT_TRUE(terminal.Reaches(kShellPrompt, before)) << terminal.screen().substr(before);
+
+  size_t at_bg = terminal.shown();
+  terminal.Type("bg\n");
+  ASSERT_TRUE(terminal.Reaches(kShellPrompt, at_bg)) << terminal.screen().substr(at_bg);
+  std::string in_background = terminal.ScreenAfter(500).substr(at_bg);
+  EXPECT_EQ(Count(in_background, kAskSource, 0), 0u) << in_background;
+
+  size_t at_fg = terminal.shown();
+  terminal.Type("fg\n");
+  ASSERT_TRUE(terminal.Reaches(kAskSource, at_fg)) << terminal.screen().substr(at_bg);
+  std::string since = terminal.ScreenAfter(300).substr(at_fg);
+  EXPECT_EQ(Count(since, kAskSource, 0), 1u) << since;
+  terminal.Type("Backup 3 W Full\n");
+  ASSERT_TRUE(terminal.Reaches("Message written OK\r\n", at_fg)) << terminal.screen();
+  EXPECT_EQ(box.Calls(),
+            (std::vector<Call>{Loaded(), Created("Backup"), Written("Backup", 3, 2, "Full")}));
+}
+
+// Run in the background, the tool leaves the terminal's input to the
+// shell: it ends without throwing that input away, and without being
+// stopped for trying to.
+TEST(SamplerTerminal, InTheBackgroundTheTerminalsInputIsLeftAlone) {
+  harness::Sandbox box("Sampler", harness::TestLibrary::kNone);
+  Terminal terminal(box, WithShell{});
+  ASSERT_TRUE(terminal.started());
+  ASSERT_TRUE(terminal.Reaches(kShellPrompt)) << terminal.screen();
+  terminal.Type("'" + box.tool_path() + "' &\n");
+  ASSERT_TRUE(terminal.Reaches("Unable to load DLL.  Check for correct installation of Vantor\r\n"))
+      << terminal.screen();
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  size_t before = terminal.shown();
+  terminal.Type("jobs; echo END-$((40+2))\n");
+  ASSERT_TRUE(terminal.Reaches("END-42\r\n", before)) << terminal.screen().substr(before);
+  std::string jobs = terminal.screen().substr(before);
+  EXPECT_EQ(jobs.find("Stopped"), std::string::npos) << jobs;
 }
 
 // With standard output sent to a file, the prompt is not shown again: the
