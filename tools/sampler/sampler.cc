@@ -5,6 +5,7 @@
 #include <string>
 
 #include "contract/vantorlib.h"
+#include "platform/dialogue_terminal.h"
 #include "tools/common/binding.h"
 #include "tools/common/messages.h"
 #include "tools/common/record_values.h"
@@ -96,6 +97,15 @@ std::optional<std::string> TakeTextAnswer(answer_reader::CharacterSource& in, FI
 }  // namespace
 
 int RunSampler(FILE* in, FILE* out, platform::LibraryLoader& loader) {
+  // Made first, so that it goes last, on every path out: what the operator
+  // typed or pasted and the dialogue did not read is no command for the
+  // shell that runs next.
+  platform::DialogueTerminal terminal(in, out);
+  auto ask = [&](const char* prompt) {
+    fputs(prompt, out);
+    terminal.Awaiting(prompt);
+  };
+
   // Bound before the first question, so that an operator never answers a
   // dialogue that could not end in a record.  The binding releases the
   // library on every path once its message is printed.
@@ -109,13 +119,14 @@ int RunSampler(FILE* in, FILE* out, platform::LibraryLoader& loader) {
   answer_reader::StreamSource bytes(in);
   answer_reader::AnswerInput answers(bytes, answer_reader::kCtrlZEndsInput);
 
-  fputs(kAskSource, out);
+  ask(kAskSource);
   const bool utf8 = answer_reader::kMarkedAnswersAreConverted && answers.MarkedUtf8();
   std::optional<std::string> source =
       TakeTextAnswer(answers, out, answer_reader::kSourceNameCapacity,
                      {kSourceNameTooLong, kSourceNameHasNul, kSourceNameHasCtrlZ,
                       kSourceNameEndsInside, kSourceNameNotUtf8, kNoSourceName},
                      utf8);
+  terminal.Answered();
   if (!source) return 1;
   // Registered at once, and left registered whatever the later answers are.
   int32_t status = create(source->data());
@@ -124,8 +135,9 @@ int RunSampler(FILE* in, FILE* out, platform::LibraryLoader& loader) {
     return 1;
   }
 
-  fputs(kAskNumber, out);
+  ask(kAskNumber);
   std::optional<int32_t> number = answer_reader::ReadMessageNumber(answers);
+  terminal.Answered();
   if (!number) {
     fputs(messages::kMessageNumberRefused, out);
     return 1;
@@ -135,9 +147,10 @@ int RunSampler(FILE* in, FILE* out, platform::LibraryLoader& loader) {
   // refused like every other letter, as the refusal message says.  Only the
   // first character counts, but a Ctrl+Z later in the word, where it ends
   // the input, was meant as that end: no description may follow it.
-  fputs(kAskSeverity, out);
+  ask(kAskSeverity);
   std::optional<char> letter = answer_reader::ReadSeverityLetter(
       answers, answer_reader::kCtrlZEndsInput ? answer_reader::kCtrlZ : EOF);
+  terminal.Answered();
   std::optional<int32_t> type;
   if (letter) type = record_values::EventTypeFromLetter(*letter);
   if (!type) {
@@ -145,12 +158,13 @@ int RunSampler(FILE* in, FILE* out, platform::LibraryLoader& loader) {
     return 1;
   }
 
-  fputs(kAskDescription, out);
+  ask(kAskDescription);
   std::optional<std::string> description =
       TakeTextAnswer(answers, out, answer_reader::kDescriptionCapacity,
                      {kDescriptionTooLong, kDescriptionHasNul, kDescriptionHasCtrlZ,
                       kDescriptionEndsInside, kDescriptionNotUtf8, kNoDescription},
                      utf8);
+  terminal.Answered();
   if (!description) return 1;
 
   status = write(source->data(), *number, *type, description->data());

@@ -1,6 +1,9 @@
 // Sampler at a real terminal (a pseudo-terminal): each prompt shows while
-// the tool waits, before its answer is typed; and with standard output
-// sent to a file, nothing reaches it until the tool ends.
+// the tool waits, before its answer is typed; with standard output sent to
+// a file, nothing reaches it until the tool ends; started by an interactive
+// shell, nothing typed as an answer reaches that shell after the tool ends,
+// and a prompt that waited while the tool was stopped shows again (in the
+// foreground only; in the background the terminal is left alone).
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -10,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -25,8 +29,14 @@ using harness::Created;
 using harness::Loaded;
 using harness::Written;
 
+// The shell an operator would start the tool from: interactive, with job
+// control, its prompt known, and no start-up file of the user's.
+constexpr char kShellPrompt[] = "shell$ ";
+struct WithShell {};
+
 // The tool started on a new pseudo-terminal; optionally with standard
-// output sent to a file instead.
+// output sent to a file instead.  Or an interactive shell started there, in
+// the tool's working folder, to start the tool from.
 class Terminal {
  public:
   Terminal(const harness::Sandbox& box, const std::string& output_file = "") {
@@ -40,6 +50,17 @@ class Terminal {
       }
       if (chdir(work.c_str()) != 0) _exit(126);
       execl(box.tool_path().c_str(), box.tool_path().c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+  }
+  Terminal(const harness::Sandbox& box, WithShell) {
+    std::string work = box.folder() + "/work";
+    pid_ = forkpty(&master_, nullptr, nullptr, nullptr);
+    if (pid_ == 0) {
+      if (chdir(work.c_str()) != 0) _exit(126);
+      setenv("PS1", kShellPrompt, 1);
+      unsetenv("ENV");
+      execl("/bin/sh", "sh", "-i", "-m", static_cast<char*>(nullptr));
       _exit(127);
     }
   }
@@ -68,6 +89,22 @@ class Terminal {
     }
     return screen_ == screen;
   }
+
+  // Reads until `text` shows at or after `from` in what the terminal has
+  // shown; false if it does not within a few seconds.
+  bool Reaches(const std::string& text, size_t from = 0) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (screen_.find(text, from) == std::string::npos) {
+      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+          deadline - std::chrono::steady_clock::now());
+      if (left.count() <= 0 || !ReadFor(static_cast<int>(left.count()))) return false;
+    }
+    return true;
+  }
+
+  // How much the terminal has shown so far.
+  size_t shown() const { return screen_.size(); }
+  const std::string& screen() const { return screen_; }
 
   // Whatever arrives within `ms` milliseconds.
   const std::string& ScreenAfter(int ms) {
@@ -169,6 +206,255 @@ TEST(SamplerTerminal, OutputToAFileArrivesWhenTheToolEnds) {
                            "Message written OK\n");
   // The terminal itself shows only the typed answers.
   EXPECT_EQ(terminal.ScreenAfter(300), "Backup\r\n3\r\nI\r\nFull\r\n");
+}
+
+// How often `text` shows in `screen` from `from` on.
+size_t Count(const std::string& screen, const std::string& text, size_t from) {
+  size_t count = 0;
+  for (size_t at = screen.find(text, from); at != std::string::npos;
+       at = screen.find(text, at + text.size()))
+    ++count;
+  return count;
+}
+
+// Answers typed or pasted at the terminal that the tool does not read: what
+// the shell would otherwise run once the tool has ended.
+struct LeftOverCase {
+  const char* name;
+  harness::TestLibrary library;
+  int32_t create_status;
+  int32_t write_status;
+  bool prompted;     // typed once the first prompt shows; otherwise typed ahead
+  std::string keys;  // every one ends in a command that makes MARKER
+  std::string message;
+  int exit_code;
+  std::vector<Call> calls;
+};
+
+// A description typed as a sentence, longer than the C library's buffer of
+// a terminal's line, whose first word is the whole description.
+std::string LongSentence() {
+  std::string sentence = "Disk";
+  while (sentence.size() < 1330) sentence += " nearly full again";
+  return sentence + " ;touch MARKER\n";
+}
+
+const std::vector<LeftOverCase>& LeftOverCases() {
+  static const std::vector<LeftOverCase> cases = {
+      {"a line longer than the buffer",
+       harness::TestLibrary::kFull,
+       0,
+       0,
+       true,
+       "Backup\n3\nW\n" + LongSentence(),
+       "Message written OK",
+       0,
+       {Loaded(), Created("Backup"), Written("Backup", 3, 2, "Disk")}},
+      {"a refused 1100-character word",
+       harness::TestLibrary::kFull,
+       0,
+       0,
+       true,
+       "Backup\n3\nW\n" + std::string(1100, 'x') + " ;touch MARKER\n",
+       "Description must not be longer than 1023 characters",
+       1,
+       {Loaded(), Created("Backup")}},
+      {"answers pasted after a refusal",
+       harness::TestLibrary::kFull,
+       0,
+       0,
+       true,
+       "Backup\n9\nW\nDisk_full\ntouch MARKER\n",
+       "message no must be between 1 and 5",
+       1,
+       {Loaded(), Created("Backup")}},
+      {"answers pasted after a refused registration",
+       harness::TestLibrary::kFull,
+       -7,
+       0,
+       true,
+       "Backup\n3\nW\nDisk_full\ntouch MARKER\n",
+       "Call to CreateNewEventSource returned error <-7>",
+       1,
+       {Loaded(), Created("Backup")}},
+      {"a line pasted after a failed write",
+       harness::TestLibrary::kFull,
+       0,
+       9,
+       true,
+       "Backup\n3\nW\nDisk_full\ntouch MARKER\n",
+       "Call to WriteJournalRecord returned error <9>",
+       1,
+       {Loaded(), Created("Backup"), Written("Backup", 3, 2, "Disk_full")}},
+      {"a line typed after Ctrl+D",
+       harness::TestLibrary::kFull,
+       0,
+       0,
+       true,
+       "\x04touch MARKER\n",
+       "Input ended before a source name was given",
+       1,
+       {Loaded()}},
+      {"answers typed ahead of a library that cannot be loaded",
+       harness::TestLibrary::kNone,
+       0,
+       0,
+       false,
+       "Backup\n3\nW\nDisk_full\ntouch MARKER\n",
+       "Unable to load DLL.  Check for correct installation of Vantor",
+       1,
+       {}},
+  };
+  return cases;
+}
+
+TEST(SamplerTerminal, NothingTypedAsAnAnswerReachesTheShell) {
+  for (const LeftOverCase& c : LeftOverCases()) {
+    SCOPED_TRACE(c.name);
+    harness::Sandbox box("Sampler", c.library);
+    box.SetStatuses(c.create_status, c.write_status);
+    Terminal terminal(box, WithShell{});
+    ASSERT_TRUE(terminal.started());
+    ASSERT_TRUE(terminal.Reaches(kShellPrompt)) << terminal.screen();
+
+    // The exit status shows once the tool has ended; the shell then reads
+    // whatever the terminal still holds.
+    std::string command = "'" + box.tool_path() + "'; echo \"exit=$?\"\n";
+    if (c.prompted) {
+      terminal.Type(command);
+      ASSERT_TRUE(terminal.Reaches(kAskSource)) << terminal.screen();
+      terminal.Type(c.keys);
+    } else {
+      terminal.Type(command + c.keys);
+    }
+    ASSERT_TRUE(terminal.Reaches(c.message + "\r\n")) << terminal.screen();
+    std::string status = "exit=" + std::to_string(c.exit_code) + "\r\n";
+    ASSERT_TRUE(terminal.Reaches(status)) << terminal.screen();
+    size_t after = terminal.screen().find(status);
+    // Typed now, when the tool has gone: the shell's next line.
+    terminal.Type("echo END-$((40+2))\n");
+    ASSERT_TRUE(terminal.Reaches("END-42\r\n", after)) << terminal.screen();
+
+    EXPECT_FALSE(std::filesystem::exists(box.folder() + "/work/MARKER"));
+    std::string shell_saw = terminal.screen().substr(after);
+    EXPECT_EQ(shell_saw.find("not found"), std::string::npos) << shell_saw;
+    EXPECT_EQ(box.Calls(), c.calls);
+  }
+}
+
+// Ctrl+Z at a prompt, then fg: the shell has written over the prompt's
+// line, and the tool shows the prompt again, once, and goes on waiting.
+TEST(SamplerTerminal, AWaitingPromptShowsAgainAfterCtrlZAndFg) {
+  harness::Sandbox box("Sampler", harness::TestLibrary::kFull);
+  Terminal terminal(box, WithShell{});
+  ASSERT_TRUE(terminal.started());
+  ASSERT_TRUE(terminal.Reaches(kShellPrompt)) << terminal.screen();
+  terminal.Type("'" + box.tool_path() + "'\n");
+  ASSERT_TRUE(terminal.Reaches(kAskSource)) << terminal.screen();
+
+  auto stop_and_continue = [&](const std::string& prompt) {
+    size_t before = terminal.shown();
+    terminal.Type("\x1a");
+    ASSERT_TRUE(terminal.Reaches("Stopped", before)) << terminal.screen().substr(before);
+    ASSERT_TRUE(terminal.Reaches(kShellPrompt, before)) << terminal.screen().substr(before);
+    size_t at_fg = terminal.shown();
+    terminal.Type("fg\n");
+    ASSERT_TRUE(terminal.Reaches(prompt, at_fg)) << terminal.screen().substr(before);
+    std::string since = terminal.ScreenAfter(300).substr(at_fg);
+    EXPECT_TRUE(since.ends_with(prompt)) << since;
+    EXPECT_EQ(Count(since, prompt, 0), 1u) << since;
+  };
+
+  stop_and_continue(kAskSource);
+  terminal.Type("Backup\n");
+  ASSERT_TRUE(terminal.Reaches(kAskNumber)) << terminal.screen();
+  ASSERT_TRUE(CallsBecome(box, {Loaded(), Created("Backup")}));
+
+  stop_and_continue(kAskNumber);
+  size_t before = terminal.shown();
+  terminal.Type("3\nI\nFull\n");
+  ASSERT_TRUE(terminal.Reaches("Message written OK\r\n", before)) << terminal.screen();
+  // Every prompt once after the last continue: none shown again unasked.
+  std::string rest = terminal.ScreenAfter(300).substr(before);
+  EXPECT_EQ(Count(rest, kAskSeverity, 0), 1u) << rest;
+  EXPECT_EQ(Count(rest, kAskDescription, 0), 1u) << rest;
+  EXPECT_EQ(Count(rest, kAskNumber, 0), 0u) << rest;
+  EXPECT_EQ(box.Calls(),
+            (std::vector<Call>{Loaded(), Created("Backup"), Written("Backup", 3, 4, "Full")}));
+}
+
+// Continued in the background (bg), the tool is not the terminal's to
+// write on: the prompt shows again only when it comes back with fg.
+TEST(SamplerTerminal, APromptWaitsUnseenInTheBackground) {
+  harness::Sandbox box("Sampler", harness::TestLibrary::kFull);
+  Terminal terminal(box, WithShell{});
+  ASSERT_TRUE(terminal.started());
+  ASSERT_TRUE(terminal.Reaches(kShellPrompt)) << terminal.screen();
+  terminal.Type("'" + box.tool_path() + "'\n");
+  ASSERT_TRUE(terminal.Reaches(kAskSource)) << terminal.screen();
+  size_t before = terminal.shown();
+  terminal.Type("\x1a");
+  ASSERT_TRUE(terminal.Reaches(kShellPrompt, before)) << terminal.screen().substr(before);
+
+  size_t at_bg = terminal.shown();
+  terminal.Type("bg\n");
+  ASSERT_TRUE(terminal.Reaches(kShellPrompt, at_bg)) << terminal.screen().substr(at_bg);
+  std::string in_background = terminal.ScreenAfter(500).substr(at_bg);
+  EXPECT_EQ(Count(in_background, kAskSource, 0), 0u) << in_background;
+
+  size_t at_fg = terminal.shown();
+  terminal.Type("fg\n");
+  ASSERT_TRUE(terminal.Reaches(kAskSource, at_fg)) << terminal.screen().substr(at_bg);
+  std::string since = terminal.ScreenAfter(300).substr(at_fg);
+  EXPECT_EQ(Count(since, kAskSource, 0), 1u) << since;
+  terminal.Type("Backup 3 W Full\n");
+  ASSERT_TRUE(terminal.Reaches("Message written OK\r\n", at_fg)) << terminal.screen();
+  EXPECT_EQ(box.Calls(),
+            (std::vector<Call>{Loaded(), Created("Backup"), Written("Backup", 3, 2, "Full")}));
+}
+
+// Run in the background, the tool leaves the terminal's input to the
+// shell: it ends without throwing that input away, and without being
+// stopped for trying to.
+TEST(SamplerTerminal, InTheBackgroundTheTerminalsInputIsLeftAlone) {
+  harness::Sandbox box("Sampler", harness::TestLibrary::kNone);
+  Terminal terminal(box, WithShell{});
+  ASSERT_TRUE(terminal.started());
+  ASSERT_TRUE(terminal.Reaches(kShellPrompt)) << terminal.screen();
+  terminal.Type("'" + box.tool_path() + "' &\n");
+  ASSERT_TRUE(terminal.Reaches("Unable to load DLL.  Check for correct installation of Vantor\r\n"))
+      << terminal.screen();
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  size_t before = terminal.shown();
+  terminal.Type("jobs; echo END-$((40+2))\n");
+  ASSERT_TRUE(terminal.Reaches("END-42\r\n", before)) << terminal.screen().substr(before);
+  std::string jobs = terminal.screen().substr(before);
+  EXPECT_EQ(jobs.find("Stopped"), std::string::npos) << jobs;
+}
+
+// With standard output sent to a file, the prompt is not shown again: the
+// file holds the dialogue's output and nothing more.
+TEST(SamplerTerminal, APromptSentToAFileIsNotRepeatedAfterCtrlZAndFg) {
+  harness::Sandbox box("Sampler", harness::TestLibrary::kFull);
+  std::string file = box.folder() + "/out";
+  Terminal terminal(box, WithShell{});
+  ASSERT_TRUE(terminal.started());
+  ASSERT_TRUE(terminal.Reaches(kShellPrompt)) << terminal.screen();
+  terminal.Type("'" + box.tool_path() + "' >'" + file + "'\n");
+  ASSERT_TRUE(CallsBecome(box, {Loaded()}));
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  size_t before = terminal.shown();
+  terminal.Type("\x1a");
+  ASSERT_TRUE(terminal.Reaches("Stopped", before)) << terminal.screen().substr(before);
+  ASSERT_TRUE(terminal.Reaches(kShellPrompt, before)) << terminal.screen().substr(before);
+  terminal.Type("fg\n");
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  before = terminal.shown();
+  terminal.Type("Backup 3 W Full\n");
+  ASSERT_TRUE(terminal.Reaches(kShellPrompt, before)) << terminal.screen().substr(before);
+  EXPECT_EQ(harness::ReadWholeFile(file), std::string(kAskSource) + kAskNumber + kAskSeverity +
+                                              kAskDescription + "Message written OK\n");
+  EXPECT_EQ(terminal.screen().substr(before).find(kAskSource), std::string::npos);
 }
 
 }  // namespace

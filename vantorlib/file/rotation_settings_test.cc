@@ -43,4 +43,12 @@ TEST(ParseSettingTest, LargestValueOfItsTypeNeverWrapsAround) {
   EXPECT_EQ(ParseSetting("18446744073709551616", 1, UINT64_MAX), UINT64_MAX);
 }
 
+// A limit below 10: a single digit larger than it is held to it too.
+TEST(ParseSettingTest, ASmallLimitHoldsEveryDigit) {
+  const Case cases[] = {{"1", 1}, {"3", 3}, {"4", 3}, {"9", 3}, {"39", 3}, {"0", 2}, {"03", 3}};
+  for (const Case& c : cases) EXPECT_EQ(ParseSetting(c.text, 2, 3), c.expected) << c.text;
+  EXPECT_EQ(ParseSetting("5", 1, 1), 1u);
+  EXPECT_EQ(ParseSetting("9", 9, 9), 9u);
+}
+
 }  // namespace

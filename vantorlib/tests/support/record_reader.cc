@@ -102,6 +102,10 @@ std::optional<std::vector<Member>> Parse(std::string_view text, bool journalctl_
   // The parser skips blanks and a byte order mark around the value; a
   // line the library writes has none.
   if (text.empty() || text.front() != '{' || text.back() != '}') return std::nullopt;
+  // The parser also takes a NUL for the end of its input, as though the
+  // text were a C string, and would read `{"a":"b"}\0{"forged":1}` as its
+  // first object.  No JSON text holds one: a string may not, raw, either.
+  if (text.find('\0') != std::string_view::npos) return std::nullopt;
   FlatObject object(journalctl_values);
   if (!nlohmann::json::sax_parse(text.begin(), text.end(), &object)) return std::nullopt;
   return std::move(object.members());

@@ -22,7 +22,7 @@ using Member = std::pair<std::string, std::string>;
 // anything else: text that is not valid UTF-8, a raw control character
 // inside a string, an escape that is not JSON's, a lone surrogate, a number
 // with a leading zero or a fraction, null, a nested value, anything before
-// or after the object.
+// or after the object (a NUL too).
 std::optional<std::vector<Member>> ParseObject(std::string_view text);
 
 // One line of `journalctl -o json`, as strictly; its values are strings,

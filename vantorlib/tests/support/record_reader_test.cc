@@ -52,4 +52,27 @@ TEST(JournalReaderTest, JournalctlValuesAreReadOnlyWhereAsked) {
   }
 }
 
+// The object is the whole text: whatever follows it, a NUL included (where
+// a C string would end), makes the text no record, so that a line with a
+// forged object after a right one fails the library's tests.
+TEST(JournalReaderTest, NothingAfterTheObjectNotEvenANul) {
+  using namespace std::string_literals;
+  const std::string object = R"({"a":"b"})";
+  ASSERT_EQ(record_reader::ParseObject(object), (Members{{"a", "b"}}));
+  const std::string tails[] = {
+      "\0{\"forged\":1}"s, "\0}"s, "\0\0}"s, "\0 }"s, "{\"forged\":1}"s, "}"s, " {\"c\":\"d\"}"s,
+  };
+  for (const std::string& tail : tails) {
+    std::string text = object + tail;
+    EXPECT_EQ(record_reader::ParseObject(text), std::nullopt) << text.size();
+    EXPECT_EQ(record_reader::ParseJournalctlObject(text), std::nullopt) << text.size();
+    EXPECT_EQ(record_reader::ParseRecord(text), std::nullopt) << text.size();
+  }
+  // Nor inside it, between its parts.
+  for (const std::string& text : {"{\"a\":\"b\"\0}"s, "{\0\"a\":\"b\"}"s, "{\"a\":\0\"b\"}"s}) {
+    EXPECT_EQ(record_reader::ParseObject(text), std::nullopt) << text.size();
+    EXPECT_EQ(record_reader::ParseJournalctlObject(text), std::nullopt) << text.size();
+  }
+}
+
 }  // namespace
