@@ -42,6 +42,9 @@ class LockedFile {
   // kOk once the file is open and locked, otherwise why not.
   int32_t status() const { return status_; }
 
+  // The open file, for reads at an offset of the caller's; -1 when none.
+  int fd() const { return fd_; }
+
   // The whole content.  A status.
   int32_t ReadAll(std::string* content) const;
 

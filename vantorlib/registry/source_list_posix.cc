@@ -1,10 +1,15 @@
 #include "vantorlib/registry/source_list.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <string>
 
 #include "vantorlib/common/locked_file.h"
 #include "vantorlib/common/status.h"
 #include "vantorlib/registry/line_list.h"
+#include "vantorlib/registry/source_index.h"
 
 namespace vantorlib {
 
@@ -13,54 +18,92 @@ namespace {
 constexpr char kSources[] = "sources";
 constexpr char kLock[] = "sources.lock";
 
-}  // namespace
-
-int32_t FindSource(int folder, std::string_view name, const SourceListRules& rules, bool* listed) {
+// FindSource, telling besides whether the list is large enough for an
+// index and has none that may be used.
+int32_t LookUp(int folder, std::string_view name, const SourceListRules& rules, bool* listed,
+               bool* index_wanted) {
   *listed = false;
+  *index_wanted = false;
   LockedFile sources(folder, kSources, LockedFile::Access::kRead);
   int32_t status = sources.status();
   if (status == kOk) {
-    std::string content;
-    status = sources.ReadAll(&content);
-    if (status == kOk) *listed = HasLine(content, name);
+    struct stat info;
+    IndexAnswer answer = IndexAnswer::kNoIndex;
+    bool large = false;
+    if (fstat(sources.fd(), &info) != 0) {
+      status = StatusFromErrno(errno);
+    } else if ((large = static_cast<uint64_t>(info.st_size) >= kIndexedFrom) &&
+               (answer = LookUpInIndex(folder, sources.fd(), info, name)) !=
+                   IndexAnswer::kNoIndex) {
+      *listed = answer == IndexAnswer::kListed;
+    } else {
+      *index_wanted = large;
+      status = ScanForLine(sources.fd(), static_cast<uint64_t>(info.st_size), name, listed);
+    }
   }
   if (status == kPathNotFound || (status == kAccessDenied && rules.refused_lists_nothing))
     return kOk;
   return status;
 }
 
+// Whether the caller owns the folder, and so may make the index in it.
+bool OwnsFolder(int folder) {
+  struct stat info;
+  return fstat(folder, &info) == 0 && info.st_uid == geteuid();
+}
+
+}  // namespace
+
+int32_t FindSource(int folder, std::string_view name, const SourceListRules& rules, bool* listed) {
+  bool index_wanted = false;
+  return LookUp(folder, name, rules, listed, &index_wanted);
+}
+
 int32_t AddSource(int folder, std::string_view name, const SourceListRules& rules) {
   // Looked up first, so that a name listed already is success for every
-  // user, as registering an existing source is on Windows.
-  bool listed = false;
-  if (int32_t status = FindSource(folder, name, rules, &listed); status != kOk || listed)
+  // user, as registering an existing source is on Windows.  Its owner
+  // goes on to make the index that a large list lacks, and the name stays
+  // a success whatever becomes of that.
+  bool listed = false, index_wanted = false;
+  if (int32_t status = LookUp(folder, name, rules, &listed, &index_wanted);
+      status != kOk || (listed && !(index_wanted && OwnsFolder(folder))))
     return status;
+  auto failed = [listed](int32_t status) { return listed ? kOk : status; };
   // The list first, so that a list refused leaves nothing made.
   LockedFile sources(folder, kSources, LockedFile::Access::kAppendUnlocked, rules.file_mode);
-  if (sources.status() != kOk) return sources.status();
+  if (sources.status() != kOk) return failed(sources.status());
   // Read and append under the one lock, so that concurrent registrations
   // of different names all survive and one name is never listed twice.
   LockedFile lock(folder, kLock, LockedFile::Access::kLock, 0600);
-  if (lock.status() != kOk) return lock.status();
-  if (int32_t status = lock.KeepMode(0600); status != kOk) return status;
+  if (lock.status() != kOk) return failed(lock.status());
+  if (int32_t status = lock.KeepMode(0600); status != kOk) return failed(status);
   if (rules.keep_file_mode) {
-    if (int32_t status = sources.KeepMode(rules.file_mode); status != kOk) return status;
+    if (int32_t status = sources.KeepMode(rules.file_mode); status != kOk) return failed(status);
   }
   std::string content;
-  if (int32_t status = sources.ReadAll(&content); status != kOk) return status;
-  // A last line without its line feed is a writer's that was killed:
-  // ended here, it counts for readers too.
-  if (!content.empty() && content.back() != '\n') {
-    if (int32_t status = sources.Append(""); status != kOk) return status;
-    content.push_back('\n');
+  if (int32_t status = sources.ReadAll(&content); status != kOk) return failed(status);
+  if (!listed) {
+    // A last line without its line feed is a writer's that was killed:
+    // ended here, it counts for readers too.
+    if (!content.empty() && content.back() != '\n') {
+      if (int32_t status = sources.Append(""); status != kOk) return status;
+      content.push_back('\n');
+    }
+    if (!HasLine(content, name)) {
+      std::string line(name);
+      line.push_back('\n');
+      if (int32_t status = sources.Append(line); status != kOk) return status;
+      content += line;
+    }
   }
-  if (!HasLine(content, name)) {
-    std::string line(name);
-    line.push_back('\n');
-    if (int32_t status = sources.Append(line); status != kOk) return status;
-  }
-  if (int32_t status = sources.Close(); status != kOk) return status;
-  return lock.Close();
+  // Made from what is in the list now, which only a writer that takes no
+  // lock (an earlier release) can have changed since it was read.
+  struct stat info;
+  if (content.size() >= kIndexedFrom && fstat(sources.fd(), &info) == 0 &&
+      static_cast<uint64_t>(info.st_size) == content.size())
+    WriteIndex(folder, content, info, rules.file_mode);
+  if (int32_t status = sources.Close(); status != kOk) return failed(status);
+  return failed(lock.Close());
 }
 
 }  // namespace vantorlib
