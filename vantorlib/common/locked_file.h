@@ -30,6 +30,9 @@ class LockedFile {
     // Created if need be, under an exclusive lock waited for at most
     // kLockWaitSeconds whatever signals arrive, then kTimeout.
     kLock,
+    // The same, but only if the lock is free now, otherwise kTimeout: for
+    // work that can as well be left to the next caller.
+    kLockIfFree,
   };
   static constexpr int kLockWaitSeconds = 10;
 

@@ -100,8 +100,8 @@ LockedFile::LockedFile(int folder, const char* name, Access access, unsigned cre
   inode_ = info.st_ino;
   if (access == Access::kRead || access == Access::kAppendUnlocked) {
     status_ = kOk;
-  } else if (access == Access::kLock) {
-    status_ = LockWithin(fd_, kLockWaitSeconds);
+  } else if (access == Access::kLock || access == Access::kLockIfFree) {
+    status_ = LockWithin(fd_, access == Access::kLock ? kLockWaitSeconds : 0);
   } else {
     int locked;
     do {

@@ -74,10 +74,12 @@ int32_t AddSource(int folder, std::string_view name, const SourceListRules& rule
   if (sources.status() != kOk) return failed(sources.status());
   // Read and append under the one lock, so that concurrent registrations
   // of different names all survive and one name is never listed twice.
-  LockedFile lock(folder, kLock, LockedFile::Access::kLock, 0600);
+  // Only to make the index, never waited for: the next caller makes it.
+  LockedFile lock(folder, kLock,
+                  listed ? LockedFile::Access::kLockIfFree : LockedFile::Access::kLock, 0600);
   if (lock.status() != kOk) return failed(lock.status());
   if (int32_t status = lock.KeepMode(0600); status != kOk) return failed(status);
-  if (rules.keep_file_mode) {
+  if (rules.keep_file_mode && !listed) {
     if (int32_t status = sources.KeepMode(rules.file_mode); status != kOk) return failed(status);
   }
   std::string content;

@@ -1,6 +1,7 @@
 #include "vantorlib/registry/source_list.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -242,9 +243,32 @@ TEST_F(SourceListTest, AnIndexListsOnlyWhatTheListHolds) {
   std::string forged = harness::ReadWholeFile(root_ / "other" / "sources.index");
   Write("sources.index", forged.replace(0, header.size(), header));
   EXPECT_FALSE(Listed("abc-0000001"));
-  for (const auto& [name, expected] : kAnswers)
-    if (!expected) EXPECT_FALSE(Listed(name)) << name;
+  for (const auto& [name, expected] : kAnswers) {
+    if (!expected) {
+      EXPECT_FALSE(Listed(name)) << name;
+    }
+  }
   EXPECT_TRUE(Listed("svc-0100000"));
+}
+
+TEST_F(SourceListTest, AListedNameNeverWaitsForTheIndex) {
+  const std::string list = LargeList() + "\n";
+  Write("sources", list);
+  fs::permissions(root_ / "sources", fs::perms(0640));
+  int lock = open((root_ / "sources.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  ASSERT_GE(lock, 0);
+  ASSERT_EQ(flock(lock, LOCK_EX), 0);
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(AddSource(folder_, "svc-0000001", kMachineRules), kOk);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+  EXPECT_FALSE(fs::exists(root_ / "sources.index"));
+  close(lock);
+  // Once the lock is free the index is made, and the list, whose mode is
+  // its owner's choice, left as it was.
+  EXPECT_EQ(AddSource(folder_, "svc-0000001", kMachineRules), kOk);
+  EXPECT_TRUE(fs::is_regular_file(root_ / "sources.index"));
+  EXPECT_EQ(Sources(), list);
+  EXPECT_EQ(fs::status(root_ / "sources").permissions() & fs::perms::all, fs::perms(0640));
 }
 
 TEST_F(SourceListTest, NoRegularFileInPlaceOfTheListNeverHangs) {
