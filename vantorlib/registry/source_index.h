@@ -40,6 +40,12 @@ IndexAnswer LookUpInIndex(int folder, int sources_fd, const struct stat& sources
 // pieces, is `name`.  A status.
 int32_t ScanForLine(int sources_fd, uint64_t size, std::string_view name, bool* listed);
 
+// Adds to the index the lines that a writer has appended to the open
+// "sources" since its fstat was `before`; it is now `after`.  Called under
+// the writers' lock.  False when there is no index of `before` (nor of
+// "sources" now, then) or it has no room left: then WriteIndex() makes it.
+bool AddToIndex(int folder, int sources_fd, const struct stat& before, const struct stat& after);
+
 // Makes the index of `content`, all of "sources" whose fstat is `sources`,
 // and puts it in place of any other, readable as `mode` says.  Called under
 // the writers' lock.  Best effort: without an index, lookups read the list.

@@ -25,7 +25,8 @@ constexpr char kIndexBeingMade[] = "sources.index.new";
 // "sources" it was made from, then a table of `slots` (a power of two),
 // each empty (0) or the offset of a whole line plus one in its low 40 bits
 // and the top 24 bits of the line's hash above them, probed linearly from
-// the slot of the hash's low bits.  At most half the slots are taken.
+// the slot of the hash's low bits.  Made with at most half the slots
+// taken, it takes the lines that writers add until three quarters are.
 enum Header {
   kMagic,
   kDevice,
@@ -37,6 +38,8 @@ enum Header {
   kModifyNanoseconds,
   kOwner,
   kSlots,
+  kWhole,  // the end of the last whole line: the rest is a writer's not done
+  kLines,  // the slots taken
   kHeaderWords,
 };
 constexpr uint64_t kMagicWord = 0x3158444943525356;  // "VSRCIDX1" read as little-endian
@@ -113,6 +116,23 @@ class Descriptor {
   int fd_;
 };
 
+// Puts the line at `offset` with `hash` into the first free slot from its
+// own in `table`.
+void Insert(uint64_t* table, uint64_t slots, uint64_t hash, uint64_t offset) {
+  uint64_t slot = hash & (slots - 1);
+  while (table[slot] != 0) slot = (slot + 1) & (slots - 1);
+  table[slot] = (offset + 1) | (hash >> kOffsetBits << kOffsetBits);
+}
+
+// Whether `header`, read from an index of `size` bytes, is one this
+// library made, of the state `now` of "sources".
+bool SoundHeader(const uint64_t* header, const uint64_t* now, uint64_t size) {
+  uint64_t slots = header[kSlots];
+  return memcmp(header, now, kSlots * sizeof(uint64_t)) == 0 && slots != 0 && slots <= kMostSlots &&
+         (slots & (slots - 1)) == 0 && size == (kHeaderWords + slots) * sizeof(uint64_t) &&
+         header[kWhole] <= header[kSize] && header[kLines] < slots;
+}
+
 }  // namespace
 
 IndexAnswer LookUpInIndex(int folder, int sources_fd, const struct stat& sources,
@@ -127,12 +147,9 @@ IndexAnswer LookUpInIndex(int folder, int sources_fd, const struct stat& sources
   uint64_t header[kHeaderWords], now[kHeaderWords];
   StateOf(sources, now);
   if (!ReadExactly(index.get(), header, sizeof header, 0) ||
-      memcmp(header, now, kSlots * sizeof(uint64_t)) != 0)
+      !SoundHeader(header, now, static_cast<uint64_t>(info.st_size)))
     return IndexAnswer::kNoIndex;
   uint64_t slots = header[kSlots];
-  if (slots == 0 || slots > kMostSlots || (slots & (slots - 1)) != 0 ||
-      static_cast<uint64_t>(info.st_size) != (kHeaderWords + slots) * sizeof(uint64_t))
-    return IndexAnswer::kNoIndex;
   uint64_t hash = HashOf(name), tag = hash >> kOffsetBits;
   uint64_t slot = hash & (slots - 1);
   for (uint64_t probed = 0; probed < slots;) {
@@ -200,13 +217,12 @@ void WriteIndex(int folder, std::string_view content, const struct stat& sources
   std::vector<uint64_t> words(kHeaderWords + slots, 0);
   StateOf(sources, words.data());
   words[kSlots] = slots;
+  words[kWhole] = whole + 1;
+  words[kLines] = lines;
   uint64_t* table = words.data() + kHeaderWords;
   for (size_t start = 0; start <= whole;) {
     size_t end = content.find('\n', start);
-    uint64_t hash = HashOf(content.substr(start, end - start));
-    uint64_t slot = hash & (slots - 1);
-    while (table[slot] != 0) slot = (slot + 1) & (slots - 1);
-    table[slot] = (uint64_t{start} + 1) | (hash >> kOffsetBits << kOffsetBits);
+    Insert(table, slots, HashOf(content.substr(start, end - start)), start);
     start = end + 1;
   }
   // One left by a writer killed while making it is not appended to.
@@ -221,6 +237,63 @@ void WriteIndex(int folder, std::string_view content, const struct stat& sources
   }
   if (!made || renameat(folder, kIndexBeingMade, folder, kIndex) != 0)
     unlinkat(folder, kIndexBeingMade, 0);
+}
+
+bool AddToIndex(int folder, int sources_fd, const struct stat& before, const struct stat& after) {
+  // Never through a link, never a FIFO, and only the caller's own.
+  Descriptor index(openat(folder, kIndex, O_RDWR | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+  if (index.get() < 0) return false;
+  struct stat info;
+  if (fstat(index.get(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != geteuid() ||
+      info.st_uid != after.st_uid)
+    return false;
+  uint64_t header[kHeaderWords], was[kHeaderWords];
+  StateOf(before, was);
+  if (!ReadExactly(index.get(), header, sizeof header, 0) ||
+      !SoundHeader(header, was, static_cast<uint64_t>(info.st_size)) ||
+      static_cast<uint64_t>(after.st_size) < header[kWhole] ||
+      static_cast<uint64_t>(after.st_size) - header[kWhole] > kScanPiece)
+    return false;
+  // What was added since, a line or two, with the end of the last line
+  // that was not yet whole.
+  std::string added(static_cast<size_t>(static_cast<uint64_t>(after.st_size) - header[kWhole]),
+                    '\0');
+  if (!ReadExactly(sources_fd, added.data(), added.size(), header[kWhole])) return false;
+  uint64_t slots = header[kSlots], lines = header[kLines];
+  std::vector<std::pair<uint64_t, uint64_t>> taken;  // slot, value
+  for (size_t start = 0, end; (end = added.find('\n', start)) != std::string::npos;
+       start = end + 1) {
+    if (4 * (lines + 1) > 3 * slots) return false;
+    uint64_t hash = HashOf(std::string_view(added).substr(start, end - start));
+    uint64_t offset = header[kWhole] + start, slot = hash & (slots - 1);
+    for (;;) {
+      uint64_t value = 0;
+      for (const auto& [at, in] : taken)
+        if (at == slot) value = in;
+      if (value == 0 &&
+          !ReadExactly(index.get(), &value, sizeof value, (kHeaderWords + slot) * sizeof(uint64_t)))
+        return false;
+      if (value == 0) break;
+      slot = (slot + 1) & (slots - 1);
+    }
+    if (offset >= kOffsetMask) return false;
+    taken.emplace_back(slot, (offset + 1) | (hash >> kOffsetBits << kOffsetBits));
+    ++lines;
+    header[kWhole] = offset + (end - start) + 1;
+  }
+  // The slots first: a reader that sees the new header finds them, one
+  // that sees the old one takes the index for another list's.
+  for (const auto& [slot, value] : taken) {
+    if (pwrite(index.get(), &value, sizeof value,
+               static_cast<off_t>((kHeaderWords + slot) * sizeof(uint64_t))) != sizeof value)
+      return false;
+  }
+  uint64_t whole = header[kWhole];
+  StateOf(after, header);
+  header[kSlots] = slots;
+  header[kWhole] = whole;
+  header[kLines] = lines;
+  return pwrite(index.get(), header, sizeof header, 0) == sizeof header;
 }
 
 }  // namespace vantorlib

@@ -46,6 +46,17 @@ int32_t LookUp(int folder, std::string_view name, const SourceListRules& rules, 
   return status;
 }
 
+// Whether the list ends with a whole line: a last line a killed writer
+// left may be the very name being registered.
+bool EndsWhole(const LockedFile& sources, const struct stat& info) {
+  char last = 0;
+  ssize_t n;
+  do {
+    n = pread(sources.fd(), &last, 1, info.st_size - 1);
+  } while (n < 0 && errno == EINTR);
+  return n == 1 && last == '\n';
+}
+
 // Whether the caller owns the folder, and so may make the index in it.
 bool OwnsFolder(int folder) {
   struct stat info;
@@ -82,6 +93,31 @@ int32_t AddSource(int folder, std::string_view name, const SourceListRules& rule
   if (rules.keep_file_mode && !listed) {
     if (int32_t status = sources.KeepMode(rules.file_mode); status != kOk) return failed(status);
   }
+  struct stat before, after;
+  if (fstat(sources.fd(), &before) != 0) return failed(StatusFromErrno(errno));
+  // An index of the list as it is answers under the lock too, and takes
+  // the new name, so that a registration never reads a large list whole.
+  if (!listed && static_cast<uint64_t>(before.st_size) >= kIndexedFrom &&
+      EndsWhole(sources, before)) {
+    IndexAnswer answer = LookUpInIndex(folder, sources.fd(), before, name);
+    if (answer == IndexAnswer::kListed) {
+      if (int32_t status = sources.Close(); status != kOk) return status;
+      return lock.Close();
+    }
+    if (answer == IndexAnswer::kNotListed) {
+      std::string line(name);
+      line.push_back('\n');
+      if (int32_t status = sources.Append(line); status != kOk) return status;
+      if (fstat(sources.fd(), &after) == 0 && !AddToIndex(folder, sources.fd(), before, after)) {
+        std::string content;
+        if (sources.ReadAll(&content) == kOk && fstat(sources.fd(), &after) == 0 &&
+            static_cast<uint64_t>(after.st_size) == content.size())
+          WriteIndex(folder, content, after, rules.file_mode);
+      }
+      if (int32_t status = sources.Close(); status != kOk) return status;
+      return lock.Close();
+    }
+  }
   std::string content;
   if (int32_t status = sources.ReadAll(&content); status != kOk) return failed(status);
   if (!listed) {
@@ -100,10 +136,9 @@ int32_t AddSource(int folder, std::string_view name, const SourceListRules& rule
   }
   // Made from what is in the list now, which only a writer that takes no
   // lock (an earlier release) can have changed since it was read.
-  struct stat info;
-  if (content.size() >= kIndexedFrom && fstat(sources.fd(), &info) == 0 &&
-      static_cast<uint64_t>(info.st_size) == content.size())
-    WriteIndex(folder, content, info, rules.file_mode);
+  if (content.size() >= kIndexedFrom && fstat(sources.fd(), &after) == 0 &&
+      static_cast<uint64_t>(after.st_size) == content.size())
+    WriteIndex(folder, content, after, rules.file_mode);
   if (int32_t status = sources.Close(); status != kOk) return failed(status);
   return failed(lock.Close());
 }

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -48,6 +49,14 @@ class SourceListTest : public testing::Test {
     std::ofstream(root_ / "sources", std::ios::binary | std::ios::app) << bytes;
   }
   std::string Sources() { return harness::ReadWholeFile(root_ / "sources"); }
+  // Whether the index was made from, or kept up with, the list as it is:
+  // the size it names (its fourth word) is the list's.
+  bool IndexIsOfTheList() {
+    std::string index = harness::ReadWholeFile(root_ / "sources.index");
+    uint64_t size = 0;
+    if (index.size() >= 32) memcpy(&size, index.data() + 24, sizeof size);
+    return size == fs::file_size(root_ / "sources");
+  }
   bool Listed(const std::string& name, const SourceListRules& rules = kHomeRules) {
     bool listed = true;
     EXPECT_EQ(FindSource(folder_, name, rules, &listed), kOk) << name;
@@ -131,15 +140,33 @@ TEST_F(SourceListTest, LargeListAnswersAsTheListSaysWhateverItsIndex) {
     ExpectAnswers(listed, "index");
     for (const std::string& name : split) EXPECT_TRUE(listed(name)) << "index: " << name;
 
+    // Registering the name of the last line, that a killed writer left
+    // without its line feed, ends it rather than listing it twice.
+    ASSERT_EQ(AddSource(folder_, "Torn", rules), kOk);
+    EXPECT_EQ(Sources(), list + "\n");
+    ExpectAnswers(listed, "ended", {{"Torn", true}});
+    EXPECT_TRUE(IndexIsOfTheList()) << "ended";
+
     // Names appended by a writer that leaves the index alone, as earlier
     // releases do, count at once.
-    AppendBytes("\nLate\n");
+    AppendBytes("Late\n");
     ExpectAnswers(listed, "appended to", {{"Torn", true}, {"Late", true}});
+    EXPECT_FALSE(IndexIsOfTheList()) << "appended to";
 
-    // The next registration makes the index again.
+    // The next registration makes the index again; the ones after add to it.
     ASSERT_EQ(AddSource(folder_, "Other", rules), kOk);
-    EXPECT_EQ(Sources(), list + "\nLate\nOther\n");
-    ExpectAnswers(listed, "index again", {{"Torn", true}, {"Late", true}, {"Other", true}});
+    EXPECT_TRUE(IndexIsOfTheList()) << "index again";
+    for (const char* name : {"Another", "Late", "Yet another", "Other"})
+      ASSERT_EQ(AddSource(folder_, name, rules), kOk) << name;
+    EXPECT_EQ(Sources(), list + "\nLate\nOther\nAnother\nYet another\n");
+    EXPECT_TRUE(IndexIsOfTheList()) << "added to";
+    ExpectAnswers(listed, "added to",
+                  {{"Torn", true},
+                   {"Late", true},
+                   {"Other", true},
+                   {"Another", true},
+                   {"Yet another", true},
+                   {"Yet", false}});
 
     // A list changed in place, to the same size: the index says what no
     // longer is, and does not know what now is.  Timestamps move by a
@@ -157,8 +184,37 @@ TEST_F(SourceListTest, LargeListAnswersAsTheListSaysWhateverItsIndex) {
                   {{"Torn", true},
                    {"Late", true},
                    {"Other", true},
+                   {"Another", true},
                    {"svc-0100000", false},
                    {"new-0100000", true}});
+  }
+}
+
+// From just large enough for an index to well past the room it was made
+// with, one registration at a time.
+TEST_F(SourceListTest, AnIndexGrowsWithItsList) {
+  std::string list;
+  char line[32];
+  for (int i = 1; i <= 5500; ++i) {
+    snprintf(line, sizeof line, "svc-%07d\n", i);
+    list += line;
+  }
+  ASSERT_GE(list.size(), 64u * 1024);
+  Write("sources", list);
+  ASSERT_EQ(AddSource(folder_, "svc-0000001", kHomeRules), kOk);
+  const uint64_t made_with = fs::file_size(root_ / "sources.index");
+  for (int i = 5501; i <= 15000; ++i) {
+    snprintf(line, sizeof line, "svc-%07d", i);
+    ASSERT_EQ(AddSource(folder_, line, kHomeRules), kOk) << line;
+    list += line;
+    list += '\n';
+  }
+  EXPECT_EQ(Sources(), list);
+  EXPECT_TRUE(IndexIsOfTheList());
+  EXPECT_GT(fs::file_size(root_ / "sources.index"), made_with);
+  for (int i = 1; i <= 15001; i += 7) {
+    snprintf(line, sizeof line, "svc-%07d", i);
+    EXPECT_EQ(Listed(line), i <= 15000) << line;
   }
 }
 
@@ -177,7 +233,7 @@ TEST_F(SourceListTest, AnIndexThatIsNotSoundIsNotUsed) {
       {"every slot taken",
        [&] {
          std::string full = index;
-         for (size_t i = 80; i < full.size(); ++i) full[i] = '\x7f';
+         for (size_t i = 96; i < full.size(); ++i) full[i] = '\x7f';
          Write("sources.index", full);
        }},
       {"of another list",
@@ -230,7 +286,7 @@ TEST_F(SourceListTest, AnIndexListsOnlyWhatTheListHolds) {
   const std::string list = LargeList();
   Write("sources", list);
   ASSERT_EQ(AddSource(folder_, "svc-0000001", kHomeRules), kOk);
-  const std::string header = harness::ReadWholeFile(root_ / "sources.index").substr(0, 80);
+  const std::string header = harness::ReadWholeFile(root_ / "sources.index").substr(0, 96);
   // As large, its first name another: the line that its index points to
   // for that name is another here.
   fs::create_directory(root_ / "other");
