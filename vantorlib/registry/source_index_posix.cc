@@ -87,19 +87,23 @@ bool ReadExactly(int fd, void* to, size_t size, uint64_t offset) {
   return true;
 }
 
-// Whether "sources" holds `name` as the whole line that starts at `offset`.
-bool LineAt(int sources_fd, uint64_t size, uint64_t offset, std::string_view name) {
-  if (offset > size || name.size() + 1 > size - offset) return false;
+enum class Line { kSame, kOther, kUnread };
+
+// Whether "sources", of `size` bytes, holds `name` as the whole line that
+// starts at `offset`.
+Line LineAt(int sources_fd, uint64_t size, uint64_t offset, std::string_view name) {
+  if (offset > size || name.size() + 1 > size - offset) return Line::kOther;
   // With the line feed before it, that the line starts there.
   uint64_t from = offset == 0 ? 0 : offset - 1;
   std::string bytes(static_cast<size_t>(offset - from) + name.size() + 1, '\0');
-  if (!ReadExactly(sources_fd, bytes.data(), bytes.size(), from)) return false;
+  // Unread, the list answers: it gives the reason, or has shrunk.
+  if (!ReadExactly(sources_fd, bytes.data(), bytes.size(), from)) return Line::kUnread;
   std::string_view read(bytes);
   if (offset > 0) {
-    if (read.front() != '\n') return false;
+    if (read.front() != '\n') return Line::kOther;
     read.remove_prefix(1);
   }
-  return read.back() == '\n' && read.substr(0, name.size()) == name;
+  return read.back() == '\n' && read.substr(0, name.size()) == name ? Line::kSame : Line::kOther;
 }
 
 class Descriptor {
@@ -160,10 +164,13 @@ IndexAnswer LookUpInIndex(int folder, int sources_fd, const struct stat& sources
       return IndexAnswer::kNoIndex;
     for (uint64_t i = 0; i < count; ++i) {
       if (group[i] == 0) return IndexAnswer::kNotListed;
-      if (group[i] >> kOffsetBits == tag &&
-          LineAt(sources_fd, static_cast<uint64_t>(sources.st_size), (group[i] & kOffsetMask) - 1,
-                 name))
-        return IndexAnswer::kListed;
+      if (group[i] >> kOffsetBits != tag) continue;
+      switch (LineAt(sources_fd, static_cast<uint64_t>(sources.st_size),
+                     (group[i] & kOffsetMask) - 1, name)) {
+        case Line::kSame: return IndexAnswer::kListed;
+        case Line::kOther: break;
+        case Line::kUnread: return IndexAnswer::kNoIndex;
+      }
     }
     probed += count;
     slot = (slot + count) & (slots - 1);
