@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <new>
 #include <vector>
 
 #include "vantorlib/common/locked_file.h"
@@ -211,7 +212,9 @@ int32_t ScanForLine(int sources_fd, uint64_t size, std::string_view name, bool* 
   }
 }
 
-void WriteIndex(int folder, std::string_view content, const struct stat& sources, unsigned mode) {
+namespace {
+
+void MakeIndex(int folder, std::string_view content, const struct stat& sources, unsigned mode) {
   size_t whole = content.rfind('\n');
   if (whole == std::string_view::npos || whole >= kOffsetMask) return;
   uint64_t lines = 0;
@@ -246,7 +249,7 @@ void WriteIndex(int folder, std::string_view content, const struct stat& sources
     unlinkat(folder, kIndexBeingMade, 0);
 }
 
-bool AddToIndex(int folder, int sources_fd, const struct stat& before, const struct stat& after) {
+bool AddLines(int folder, int sources_fd, const struct stat& before, const struct stat& after) {
   // Never through a link, never a FIFO, and only the caller's own.
   Descriptor index(openat(folder, kIndex, O_RDWR | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
   if (index.get() < 0) return false;
@@ -301,6 +304,25 @@ bool AddToIndex(int folder, int sources_fd, const struct stat& before, const str
   header[kWhole] = whole;
   header[kLines] = lines;
   return pwrite(index.get(), header, sizeof header, 0) == sizeof header;
+}
+
+}  // namespace
+
+// Without the memory to spare, there is no index: lookups read the list.
+
+void WriteIndex(int folder, std::string_view content, const struct stat& sources, unsigned mode) {
+  try {
+    MakeIndex(folder, content, sources, mode);
+  } catch (const std::bad_alloc&) {
+  }
+}
+
+bool AddToIndex(int folder, int sources_fd, const struct stat& before, const struct stat& after) {
+  try {
+    return AddLines(folder, sources_fd, before, after);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
 }
 
 }  // namespace vantorlib

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <new>
 #include <string>
 
 #include "vantorlib/common/locked_file.h"
@@ -57,6 +58,19 @@ bool EndsWhole(const LockedFile& sources, const struct stat& info) {
   return n == 1 && last == '\n';
 }
 
+// The index made again from the list as it is, which only a writer that
+// takes no lock (an earlier release) can change meanwhile.  Best effort.
+void RemakeIndex(int folder, const LockedFile& sources, unsigned mode) {
+  try {
+    std::string content;
+    struct stat info;
+    if (sources.ReadAll(&content) == kOk && fstat(sources.fd(), &info) == 0 &&
+        static_cast<uint64_t>(info.st_size) == content.size())
+      WriteIndex(folder, content, info, mode);
+  } catch (const std::bad_alloc&) {
+  }
+}
+
 // Whether the caller owns the folder, and so may make the index in it.
 bool OwnsFolder(int folder) {
   struct stat info;
@@ -108,12 +122,8 @@ int32_t AddSource(int folder, std::string_view name, const SourceListRules& rule
       std::string line(name);
       line.push_back('\n');
       if (int32_t status = sources.Append(line); status != kOk) return status;
-      if (fstat(sources.fd(), &after) == 0 && !AddToIndex(folder, sources.fd(), before, after)) {
-        std::string content;
-        if (sources.ReadAll(&content) == kOk && fstat(sources.fd(), &after) == 0 &&
-            static_cast<uint64_t>(after.st_size) == content.size())
-          WriteIndex(folder, content, after, rules.file_mode);
-      }
+      if (fstat(sources.fd(), &after) == 0 && !AddToIndex(folder, sources.fd(), before, after))
+        RemakeIndex(folder, sources, rules.file_mode);
       if (int32_t status = sources.Close(); status != kOk) return status;
       return lock.Close();
     }
