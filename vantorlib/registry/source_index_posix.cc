@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <string.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -256,6 +257,13 @@ bool AddLines(int folder, int sources_fd, const struct stat& before, const struc
   struct stat info;
   if (fstat(index.get(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != geteuid() ||
       info.st_uid != after.st_uid)
+    return false;
+  // A write at an offset past the file-size limit raises SIGXFSZ even
+  // where it makes the file no larger; such an index is made again, by
+  // writes that hold the signal back, and fails.
+  struct rlimit limit;
+  if (getrlimit(RLIMIT_FSIZE, &limit) != 0 ||
+      (limit.rlim_cur != RLIM_INFINITY && limit.rlim_cur < static_cast<rlim_t>(info.st_size)))
     return false;
   uint64_t header[kHeaderWords], was[kHeaderWords];
   StateOf(before, was);

@@ -2,8 +2,10 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -215,6 +217,45 @@ TEST_F(SourceListTest, AnIndexGrowsWithItsList) {
   for (int i = 1; i <= 15001; i += 7) {
     snprintf(line, sizeof line, "svc-%07d", i);
     EXPECT_EQ(Listed(line), i <= 15000) << line;
+  }
+}
+
+// Under a file-size limit that the list is below and its index is not,
+// registrations go on, as not all of the index may be written.
+TEST_F(SourceListTest, AFileSizeLimitBelowTheIndexCostsOnlyTheIndex) {
+  std::string list;
+  char line[32];
+  for (int i = 1; i <= 9000; ++i) {
+    snprintf(line, sizeof line, "svc-%07d\n", i);
+    list += line;
+  }
+  Write("sources", list);
+  ASSERT_EQ(AddSource(folder_, "svc-0000001", kHomeRules), kOk);
+  ASSERT_GT(fs::file_size(root_ / "sources.index"), 2 * list.size());
+  for (bool index : {true, false}) {
+    if (!index) fs::remove(root_ / "sources.index");
+    std::string names;
+    pid_t child = fork();
+    if (child == 0) {
+      rlimit limit{list.size() + 4096, list.size() + 4096};
+      if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(99);
+      for (int i = 0; i < 20; ++i) {
+        snprintf(line, sizeof line, "new-%d-%d", index, i);
+        if (int32_t status = AddSource(folder_, line, kHomeRules); status != kOk) _exit(status);
+      }
+      _exit(0);
+    }
+    for (int i = 0; i < 20; ++i)
+      names += "new-" + std::to_string(index) + "-" + std::to_string(i) + "\n";
+    list += names;
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << "index " << index << ": " << (WIFSIGNALED(status) ? strsignal(WTERMSIG(status)) : "")
+        << " " << WEXITSTATUS(status);
+    EXPECT_EQ(Sources(), list) << "index " << index;
+    EXPECT_TRUE(Listed("new-" + std::to_string(index) + "-19")) << "index " << index;
+    EXPECT_FALSE(fs::exists(root_ / "sources.index.new")) << "index " << index;
   }
 }
 
