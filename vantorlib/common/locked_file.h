@@ -36,6 +36,9 @@ class LockedFile {
     // then used without one.  For a file that earlier releases lock
     // themselves and that others may read.
     kLockBesideReaders,
+    // As kLock, but only if the lock is free now, otherwise kTimeout: for
+    // work that can as well be left to the next caller.
+    kLockIfFree,
   };
   static constexpr int kLockWaitSeconds = 10;
 
@@ -47,6 +50,9 @@ class LockedFile {
 
   // kOk once the file is open and locked, otherwise why not.
   int32_t status() const { return status_; }
+
+  // The open file, for reads at an offset of the caller's; -1 when none.
+  int fd() const { return fd_; }
 
   // The whole content.  A status.
   int32_t ReadAll(std::string* content) const;

@@ -250,7 +250,7 @@ int32_t LockBefore(int fd, const timespec& deadline, bool beside_readers, ino_t 
 LockedFile::LockedFile(int folder, const char* name, Access access, unsigned create_mode) {
   timespec deadline;
   clock_gettime(CLOCK_MONOTONIC, &deadline);
-  deadline.tv_sec += kLockWaitSeconds;
+  if (access != Access::kLockIfFree) deadline.tv_sec += kLockWaitSeconds;
   for (;;) {
     status_ = Open(folder, name, access, create_mode);
     if (status_ != kOk || access == Access::kRead || access == Access::kAppendUnlocked) return;

@@ -1,6 +1,7 @@
 // The file destination and the files it keeps in the home folder:
-// "sources", the registry of sources, one name a line, and "sources.lock",
-// its writers' lock (registry/source_list.h); "journal.jsonl", the records,
+// "sources", the registry of sources, one name a line, "sources.lock", its
+// writers' lock, and "sources.index", the index of a large one
+// (registry/source_list.h, registry/source_index.h); "journal.jsonl", the records,
 // one JSON object a line, and "journal.lock", its writers' lock, which
 // only the folder's owner opens; and "journal.jsonl.1" onwards, the
 // journals rotated away, newest first.

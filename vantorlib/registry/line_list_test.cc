@@ -22,6 +22,14 @@ TEST(LineListTest, OnlyAWholeLineCounts) {
       {"\n", "", true},
       {"Backup\n", "", false},
       {std::string("Back\0up\n", 8), "Back", false},
+      {"Backup\n", "Backup", true},
+      {"BackupX\nBackup\n", "Backup", true},
+      {"Backup\nBackupX\n", "BackupX", true},
+      {"Backup\n", "Backup\n", false},
+      {"Back\nBackup\n", "Back\nBackup", false},
+      {"Backup\n\nNightly\n", "", true},
+      {"Backup\nNightly", "", false},
+      {std::string("Back\0up\n", 8), std::string("Back\0up", 7), true},
   };
   for (const auto& c : cases)
     EXPECT_EQ(vantorlib::HasLine(c.content, c.line), c.has) << c.content << " / " << c.line;

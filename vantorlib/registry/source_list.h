@@ -4,7 +4,8 @@
 // rules.  The file only ever gains whole lines, so looking a name up reads
 // it without a lock, and a writer locks "sources.lock", a file that only
 // the folder's owner can open, so that no one who may merely read the list
-// can make anyone wait.
+// can make anyone wait.  A large list has an index beside it, which
+// writers keep and lookups check against the list (registry/source_index.h).
 #ifndef VANTOR_VANTORLIB_REGISTRY_SOURCE_LIST_H_
 #define VANTOR_VANTORLIB_REGISTRY_SOURCE_LIST_H_
 

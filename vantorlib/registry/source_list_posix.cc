@@ -1,10 +1,16 @@
 #include "vantorlib/registry/source_list.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <new>
 #include <string>
 
 #include "vantorlib/common/locked_file.h"
 #include "vantorlib/common/status.h"
 #include "vantorlib/registry/line_list.h"
+#include "vantorlib/registry/source_index.h"
 
 namespace vantorlib {
 
@@ -13,62 +19,152 @@ namespace {
 constexpr char kSources[] = "sources";
 constexpr char kLock[] = "sources.lock";
 
-}  // namespace
-
-int32_t FindSource(int folder, std::string_view name, const SourceListRules& rules, bool* listed) {
+// FindSource, telling besides whether the list is large enough for an
+// index and has none that may be used.
+int32_t LookUp(int folder, std::string_view name, const SourceListRules& rules, bool* listed,
+               bool* index_wanted) {
   *listed = false;
+  *index_wanted = false;
   LockedFile sources(folder, kSources, LockedFile::Access::kRead);
   int32_t status = sources.status();
   if (status == kOk) {
-    std::string content;
-    status = sources.ReadAll(&content);
-    if (status == kOk) *listed = HasLine(content, name);
+    struct stat info;
+    IndexAnswer answer = IndexAnswer::kNoIndex;
+    bool large = false;
+    if (fstat(sources.fd(), &info) != 0) {
+      status = StatusFromErrno(errno);
+    } else if ((large = static_cast<uint64_t>(info.st_size) >= kIndexedFrom) &&
+               (answer = LookUpInIndex(folder, sources.fd(), info, name)) !=
+                   IndexAnswer::kNoIndex) {
+      *listed = answer == IndexAnswer::kListed;
+    } else {
+      *index_wanted = large;
+      status = ScanForLine(sources.fd(), static_cast<uint64_t>(info.st_size), name, listed);
+    }
   }
   if (status == kPathNotFound || (status == kAccessDenied && rules.refused_lists_nothing))
     return kOk;
   return status;
 }
 
+// Whether the list ends with a whole line: a last line a killed writer
+// left may be the very name being registered.
+bool EndsWhole(const LockedFile& sources, const struct stat& info) {
+  char last = 0;
+  ssize_t n;
+  do {
+    n = pread(sources.fd(), &last, 1, info.st_size - 1);
+  } while (n < 0 && errno == EINTR);
+  return n == 1 && last == '\n';
+}
+
+// The index made again from the list as it is, which only a writer that
+// takes no lock (an earlier release) can change meanwhile.  Best effort.
+void RemakeIndex(int folder, const LockedFile& sources, unsigned mode) {
+  try {
+    std::string content;
+    struct stat info;
+    if (sources.ReadAll(&content) == kOk && fstat(sources.fd(), &info) == 0 &&
+        static_cast<uint64_t>(info.st_size) == content.size())
+      WriteIndex(folder, content, info, mode);
+  } catch (const std::bad_alloc&) {
+  }
+}
+
+// Whether the caller owns the folder, and so may make the index in it.
+bool OwnsFolder(int folder) {
+  struct stat info;
+  return fstat(folder, &info) == 0 && info.st_uid == geteuid();
+}
+
+}  // namespace
+
+int32_t FindSource(int folder, std::string_view name, const SourceListRules& rules, bool* listed) {
+  bool index_wanted = false;
+  return LookUp(folder, name, rules, listed, &index_wanted);
+}
+
 int32_t AddSource(int folder, std::string_view name, const SourceListRules& rules) {
   // Looked up first, so that a name listed already is success for every
-  // user, as registering an existing source is on Windows.
-  bool listed = false;
-  if (int32_t status = FindSource(folder, name, rules, &listed); status != kOk || listed)
+  // user, as registering an existing source is on Windows.  Its owner
+  // goes on to make the index that a large list lacks, and the name stays
+  // a success whatever becomes of that.
+  bool listed = false, index_wanted = false;
+  if (int32_t status = LookUp(folder, name, rules, &listed, &index_wanted);
+      status != kOk || (listed && !(index_wanted && OwnsFolder(folder))))
     return status;
+  auto failed = [listed](int32_t status) { return listed ? kOk : status; };
   // The list first, so that a list refused leaves nothing made.
   {
     LockedFile list(folder, kSources, LockedFile::Access::kAppendUnlocked, rules.file_mode);
-    if (list.status() != kOk) return list.status();
+    if (list.status() != kOk) return failed(list.status());
   }
   // Read and append under the one lock, so that concurrent registrations
   // of different names all survive and one name is never listed twice.
-  LockedFile lock(folder, kLock, LockedFile::Access::kLock, 0600);
-  if (lock.status() != kOk) return lock.status();
-  if (int32_t status = lock.KeepMode(0600); status != kOk) return status;
+  // Only to make the index, never waited for: the next caller makes it.
+  LockedFile lock(folder, kLock,
+                  listed ? LockedFile::Access::kLockIfFree : LockedFile::Access::kLock, 0600);
+  if (lock.status() != kOk) return failed(lock.status());
+  if (int32_t status = lock.KeepMode(0600); status != kOk) return failed(status);
   // And under the list's own lock, which earlier releases take alone, so
   // that one of those registering at the same time never lists a name
   // twice, nor cuts away a line of this one's when its write fails; a lock
   // on it held only by those who may merely read it is not waited for.
-  LockedFile sources(folder, kSources, LockedFile::Access::kLockBesideReaders, rules.file_mode);
-  if (sources.status() != kOk) return sources.status();
-  if (rules.keep_file_mode) {
-    if (int32_t status = sources.KeepMode(rules.file_mode); status != kOk) return status;
+  // Making the index of a listed name takes none: it changes nothing in
+  // the list, and an index made from a list that changed meanwhile is
+  // never trusted.
+  LockedFile sources(folder, kSources,
+                     listed ? LockedFile::Access::kAppendUnlocked
+                            : LockedFile::Access::kLockBesideReaders,
+                     rules.file_mode);
+  if (sources.status() != kOk) return failed(sources.status());
+  if (rules.keep_file_mode && !listed) {
+    if (int32_t status = sources.KeepMode(rules.file_mode); status != kOk) return failed(status);
+  }
+  struct stat before, after;
+  if (fstat(sources.fd(), &before) != 0) return failed(StatusFromErrno(errno));
+  // An index of the list as it is answers under the lock too, and takes
+  // the new name, so that a registration never reads a large list whole.
+  if (!listed && static_cast<uint64_t>(before.st_size) >= kIndexedFrom &&
+      EndsWhole(sources, before)) {
+    IndexAnswer answer = LookUpInIndex(folder, sources.fd(), before, name);
+    if (answer == IndexAnswer::kListed) {
+      if (int32_t status = sources.Close(); status != kOk) return status;
+      return lock.Close();
+    }
+    if (answer == IndexAnswer::kNotListed) {
+      std::string line(name);
+      line.push_back('\n');
+      if (int32_t status = sources.Append(line); status != kOk) return status;
+      if (fstat(sources.fd(), &after) == 0 && !AddToIndex(folder, sources.fd(), before, after))
+        RemakeIndex(folder, sources, rules.file_mode);
+      if (int32_t status = sources.Close(); status != kOk) return status;
+      return lock.Close();
+    }
   }
   std::string content;
-  if (int32_t status = sources.ReadAll(&content); status != kOk) return status;
-  // A last line without its line feed is a writer's that was killed:
-  // ended here, it counts for readers too.
-  if (!content.empty() && content.back() != '\n') {
-    if (int32_t status = sources.Append(""); status != kOk) return status;
-    content.push_back('\n');
+  if (int32_t status = sources.ReadAll(&content); status != kOk) return failed(status);
+  if (!listed) {
+    // A last line without its line feed is a writer's that was killed:
+    // ended here, it counts for readers too.
+    if (!content.empty() && content.back() != '\n') {
+      if (int32_t status = sources.Append(""); status != kOk) return status;
+      content.push_back('\n');
+    }
+    if (!HasLine(content, name)) {
+      std::string line(name);
+      line.push_back('\n');
+      if (int32_t status = sources.Append(line); status != kOk) return status;
+      content += line;
+    }
   }
-  if (!HasLine(content, name)) {
-    std::string line(name);
-    line.push_back('\n');
-    if (int32_t status = sources.Append(line); status != kOk) return status;
-  }
-  if (int32_t status = sources.Close(); status != kOk) return status;
-  return lock.Close();
+  // Made from what is in the list now, which only a writer that takes no
+  // lock (an earlier release) can have changed since it was read.
+  if (content.size() >= kIndexedFrom && fstat(sources.fd(), &after) == 0 &&
+      static_cast<uint64_t>(after.st_size) == content.size())
+    WriteIndex(folder, content, after, rules.file_mode);
+  if (int32_t status = sources.Close(); status != kOk) return failed(status);
+  return failed(lock.Close());
 }
 
 }  // namespace vantorlib

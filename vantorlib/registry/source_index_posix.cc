@@ -1,0 +1,336 @@
+#include "vantorlib/registry/source_index.h"
+
+#include <fcntl.h>
+#include <string.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <new>
+#include <vector>
+
+#include "vantorlib/common/locked_file.h"
+#include "vantorlib/common/status.h"
+#include "vantorlib/registry/line_list.h"
+
+namespace vantorlib {
+
+namespace {
+
+constexpr char kIndex[] = "sources.index";
+// Written whole under the writers' lock, then renamed into place, so that
+// a reader sees one index or the other, never half of one.
+constexpr char kIndexBeingMade[] = "sources.index.new";
+
+// The index, in 64-bit words of this machine's byte order (it is made
+// again wherever it does not fit): a header that names the state of
+// "sources" it was made from, then a table of `slots` (a power of two),
+// each empty (0) or the offset of a whole line plus one in its low 40 bits
+// and the top 24 bits of the line's hash above them, probed linearly from
+// the slot of the hash's low bits.  Made with at most half the slots
+// taken, it takes the lines that writers add until three quarters are.
+enum Header {
+  kMagic,
+  kDevice,
+  kInode,
+  kSize,
+  kChangeSeconds,
+  kChangeNanoseconds,
+  kModifySeconds,
+  kModifyNanoseconds,
+  kOwner,
+  kSlots,
+  kWhole,  // the end of the last whole line: the rest is a writer's not done
+  kLines,  // the slots taken
+  kHeaderWords,
+};
+constexpr uint64_t kMagicWord = 0x3158444943525356;  // "VSRCIDX1" read as little-endian
+constexpr int kOffsetBits = 40;
+constexpr uint64_t kOffsetMask = (uint64_t{1} << kOffsetBits) - 1;
+constexpr uint64_t kMostSlots = uint64_t{1} << 36;
+// Read at once while probing: one cache line.
+constexpr size_t kProbeGroup = 8;
+// Pieces a large list is read in: big enough that the system calls cost
+// little beside the search, small enough to stay in the processor's cache.
+constexpr size_t kScanPiece = 64 * 1024;
+
+uint64_t HashOf(std::string_view line) {
+  uint64_t h = 0xcbf29ce484222325;  // FNV-1a, then mixed so that all bits count
+  for (unsigned char c : line) h = (h ^ c) * 0x100000001b3;
+  h ^= h >> 33;
+  h *= 0xff51afd7ed558ccd;
+  h ^= h >> 33;
+  return h;
+}
+
+void StateOf(const struct stat& sources, uint64_t* header) {
+  header[kMagic] = kMagicWord;
+  header[kDevice] = static_cast<uint64_t>(sources.st_dev);
+  header[kInode] = static_cast<uint64_t>(sources.st_ino);
+  header[kSize] = static_cast<uint64_t>(sources.st_size);
+  header[kChangeSeconds] = static_cast<uint64_t>(sources.st_ctim.tv_sec);
+  header[kChangeNanoseconds] = static_cast<uint64_t>(sources.st_ctim.tv_nsec);
+  header[kModifySeconds] = static_cast<uint64_t>(sources.st_mtim.tv_sec);
+  header[kModifyNanoseconds] = static_cast<uint64_t>(sources.st_mtim.tv_nsec);
+  header[kOwner] = static_cast<uint64_t>(sources.st_uid);
+}
+
+// All `size` bytes at `offset`, or false.
+bool ReadExactly(int fd, void* to, size_t size, uint64_t offset) {
+  char* at = static_cast<char*>(to);
+  while (size > 0) {
+    ssize_t n = pread(fd, at, size, static_cast<off_t>(offset));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    at += n;
+    size -= static_cast<size_t>(n);
+    offset += static_cast<uint64_t>(n);
+  }
+  return true;
+}
+
+enum class Line { kSame, kOther, kUnread };
+
+// Whether "sources", of `size` bytes, holds `name` as the whole line that
+// starts at `offset`.
+Line LineAt(int sources_fd, uint64_t size, uint64_t offset, std::string_view name) {
+  if (offset > size || name.size() + 1 > size - offset) return Line::kOther;
+  // With the line feed before it, that the line starts there.
+  uint64_t from = offset == 0 ? 0 : offset - 1;
+  std::string bytes(static_cast<size_t>(offset - from) + name.size() + 1, '\0');
+  // Unread, the list answers: it gives the reason, or has shrunk.
+  if (!ReadExactly(sources_fd, bytes.data(), bytes.size(), from)) return Line::kUnread;
+  std::string_view read(bytes);
+  if (offset > 0) {
+    if (read.front() != '\n') return Line::kOther;
+    read.remove_prefix(1);
+  }
+  return read.back() == '\n' && read.substr(0, name.size()) == name ? Line::kSame : Line::kOther;
+}
+
+class Descriptor {
+ public:
+  explicit Descriptor(int fd) : fd_(fd) {}
+  ~Descriptor() {
+    if (fd_ >= 0) close(fd_);
+  }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+// Puts the line at `offset` with `hash` into the first free slot from its
+// own in `table`.
+void Insert(uint64_t* table, uint64_t slots, uint64_t hash, uint64_t offset) {
+  uint64_t slot = hash & (slots - 1);
+  while (table[slot] != 0) slot = (slot + 1) & (slots - 1);
+  table[slot] = (offset + 1) | (hash >> kOffsetBits << kOffsetBits);
+}
+
+// Whether `header`, read from an index of `size` bytes, is one this
+// library made, of the state `now` of "sources".
+bool SoundHeader(const uint64_t* header, const uint64_t* now, uint64_t size) {
+  uint64_t slots = header[kSlots];
+  return memcmp(header, now, kSlots * sizeof(uint64_t)) == 0 && slots != 0 && slots <= kMostSlots &&
+         (slots & (slots - 1)) == 0 && size == (kHeaderWords + slots) * sizeof(uint64_t) &&
+         header[kWhole] <= header[kSize] && header[kLines] < slots;
+}
+
+}  // namespace
+
+IndexAnswer LookUpInIndex(int folder, int sources_fd, const struct stat& sources,
+                          std::string_view name) {
+  // Opened as the list is: never through a link, never waiting on a FIFO.
+  Descriptor index(
+      openat(folder, kIndex, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+  if (index.get() < 0) return IndexAnswer::kNoIndex;
+  struct stat info;
+  if (fstat(index.get(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != sources.st_uid)
+    return IndexAnswer::kNoIndex;
+  uint64_t header[kHeaderWords], now[kHeaderWords];
+  StateOf(sources, now);
+  if (!ReadExactly(index.get(), header, sizeof header, 0) ||
+      !SoundHeader(header, now, static_cast<uint64_t>(info.st_size)))
+    return IndexAnswer::kNoIndex;
+  uint64_t slots = header[kSlots];
+  uint64_t hash = HashOf(name), tag = hash >> kOffsetBits;
+  uint64_t slot = hash & (slots - 1);
+  for (uint64_t probed = 0; probed < slots;) {
+    uint64_t group[kProbeGroup];
+    uint64_t count = slots - slot < kProbeGroup ? slots - slot : kProbeGroup;
+    if (!ReadExactly(index.get(), group, count * sizeof(uint64_t),
+                     (kHeaderWords + slot) * sizeof(uint64_t)))
+      return IndexAnswer::kNoIndex;
+    for (uint64_t i = 0; i < count; ++i) {
+      if (group[i] == 0) return IndexAnswer::kNotListed;
+      if (group[i] >> kOffsetBits != tag) continue;
+      switch (LineAt(sources_fd, static_cast<uint64_t>(sources.st_size),
+                     (group[i] & kOffsetMask) - 1, name)) {
+        case Line::kSame: return IndexAnswer::kListed;
+        case Line::kOther: break;
+        case Line::kUnread: return IndexAnswer::kNoIndex;
+      }
+    }
+    probed += count;
+    slot = (slot + count) & (slots - 1);
+  }
+  // No empty slot: not an index this library made.
+  return IndexAnswer::kNoIndex;
+}
+
+int32_t ScanForLine(int sources_fd, uint64_t size, std::string_view name, bool* listed) {
+  *listed = false;
+  // The first piece takes a short list whole, with a byte to spare that
+  // shows its end in the same read.
+  size_t piece = size < kScanPiece ? static_cast<size_t>(size) + 1 : kScanPiece;
+  std::string buffer;
+  size_t kept = 0;  // the start of a line not yet whole, moved to the front
+  for (uint64_t offset = 0;;) {
+    buffer.resize(kept + piece);
+    ssize_t n = pread(sources_fd, buffer.data() + kept, piece, static_cast<off_t>(offset));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return StatusFromErrno(errno);
+    size_t have = kept + static_cast<size_t>(n);
+    const char* data = buffer.data();
+    if (const void* last = memrchr(data, '\n', have)) {
+      size_t whole = static_cast<size_t>(static_cast<const char*>(last) - data) + 1;
+      if (HasLine(std::string_view(data, whole), name)) {
+        *listed = true;
+        return kOk;
+      }
+      memmove(buffer.data(), data + whole, have - whole);
+      kept = have - whole;
+    } else {
+      kept = have;
+    }
+    offset += static_cast<uint64_t>(n);
+    // A regular file reads short only at its end.
+    if (static_cast<size_t>(n) < piece) return kOk;
+    piece = kScanPiece;
+  }
+}
+
+namespace {
+
+void MakeIndex(int folder, std::string_view content, const struct stat& sources, unsigned mode) {
+  size_t whole = content.rfind('\n');
+  if (whole == std::string_view::npos || whole >= kOffsetMask) return;
+  uint64_t lines = 0;
+  for (const char* at = content.data();
+       (at = static_cast<const char*>(memchr(at, '\n', content.data() + whole + 1 - at))); ++at)
+    ++lines;
+  uint64_t slots = 1024;
+  while (slots < 2 * lines) slots <<= 1;
+  if (slots > kMostSlots) return;
+  std::vector<uint64_t> words(kHeaderWords + slots, 0);
+  StateOf(sources, words.data());
+  words[kSlots] = slots;
+  words[kWhole] = whole + 1;
+  words[kLines] = lines;
+  uint64_t* table = words.data() + kHeaderWords;
+  for (size_t start = 0; start <= whole;) {
+    size_t end = content.find('\n', start);
+    Insert(table, slots, HashOf(content.substr(start, end - start)), start);
+    start = end + 1;
+  }
+  // One left by a writer killed while making it is not appended to.
+  unlinkat(folder, kIndexBeingMade, 0);
+  bool made;
+  {
+    LockedFile index(folder, kIndexBeingMade, LockedFile::Access::kAppendUnlocked, mode);
+    made = index.status() == kOk && index.KeepMode(mode) == kOk &&
+           index.Append(std::string_view(reinterpret_cast<const char*>(words.data()),
+                                         words.size() * sizeof(uint64_t))) == kOk &&
+           index.Close() == kOk;
+  }
+  if (!made || renameat(folder, kIndexBeingMade, folder, kIndex) != 0)
+    unlinkat(folder, kIndexBeingMade, 0);
+}
+
+bool AddLines(int folder, int sources_fd, const struct stat& before, const struct stat& after) {
+  // Never through a link, never a FIFO, and only the caller's own.
+  Descriptor index(openat(folder, kIndex, O_RDWR | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+  if (index.get() < 0) return false;
+  struct stat info;
+  if (fstat(index.get(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != geteuid() ||
+      info.st_uid != after.st_uid)
+    return false;
+  // A write at an offset past the file-size limit raises SIGXFSZ even
+  // where it makes the file no larger; such an index is made again, by
+  // writes that hold the signal back, and fails.
+  struct rlimit limit;
+  if (getrlimit(RLIMIT_FSIZE, &limit) != 0 ||
+      (limit.rlim_cur != RLIM_INFINITY && limit.rlim_cur < static_cast<rlim_t>(info.st_size)))
+    return false;
+  uint64_t header[kHeaderWords], was[kHeaderWords];
+  StateOf(before, was);
+  if (!ReadExactly(index.get(), header, sizeof header, 0) ||
+      !SoundHeader(header, was, static_cast<uint64_t>(info.st_size)) ||
+      static_cast<uint64_t>(after.st_size) < header[kWhole] ||
+      static_cast<uint64_t>(after.st_size) - header[kWhole] > kScanPiece)
+    return false;
+  // What was added since, a line or two, with the end of the last line
+  // that was not yet whole.
+  std::string added(static_cast<size_t>(static_cast<uint64_t>(after.st_size) - header[kWhole]),
+                    '\0');
+  if (!ReadExactly(sources_fd, added.data(), added.size(), header[kWhole])) return false;
+  uint64_t slots = header[kSlots], lines = header[kLines];
+  std::vector<std::pair<uint64_t, uint64_t>> taken;  // slot, value
+  for (size_t start = 0, end; (end = added.find('\n', start)) != std::string::npos;
+       start = end + 1) {
+    if (4 * (lines + 1) > 3 * slots) return false;
+    uint64_t hash = HashOf(std::string_view(added).substr(start, end - start));
+    uint64_t offset = header[kWhole] + start, slot = hash & (slots - 1);
+    for (;;) {
+      uint64_t value = 0;
+      for (const auto& [at, in] : taken)
+        if (at == slot) value = in;
+      if (value == 0 &&
+          !ReadExactly(index.get(), &value, sizeof value, (kHeaderWords + slot) * sizeof(uint64_t)))
+        return false;
+      if (value == 0) break;
+      slot = (slot + 1) & (slots - 1);
+    }
+    if (offset >= kOffsetMask) return false;
+    taken.emplace_back(slot, (offset + 1) | (hash >> kOffsetBits << kOffsetBits));
+    ++lines;
+    header[kWhole] = offset + (end - start) + 1;
+  }
+  // The slots first: a reader that sees the new header finds them, one
+  // that sees the old one takes the index for another list's.
+  for (const auto& [slot, value] : taken) {
+    if (pwrite(index.get(), &value, sizeof value,
+               static_cast<off_t>((kHeaderWords + slot) * sizeof(uint64_t))) != sizeof value)
+      return false;
+  }
+  uint64_t whole = header[kWhole];
+  StateOf(after, header);
+  header[kSlots] = slots;
+  header[kWhole] = whole;
+  header[kLines] = lines;
+  return pwrite(index.get(), header, sizeof header, 0) == sizeof header;
+}
+
+}  // namespace
+
+// Without the memory to spare, there is no index: lookups read the list.
+
+void WriteIndex(int folder, std::string_view content, const struct stat& sources, unsigned mode) {
+  try {
+    MakeIndex(folder, content, sources, mode);
+  } catch (const std::bad_alloc&) {
+  }
+}
+
+bool AddToIndex(int folder, int sources_fd, const struct stat& before, const struct stat& after) {
+  try {
+    return AddLines(folder, sources_fd, before, after);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+}
+
+}  // namespace vantorlib

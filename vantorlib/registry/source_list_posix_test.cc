@@ -1,0 +1,393 @@
+#include "vantorlib/registry/source_list.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/harness/process.h"
+#include "vantorlib/common/status.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace vantorlib;
+
+constexpr SourceListRules kHomeRules{0600, false, false};
+constexpr SourceListRules kMachineRules{0644, true, true};
+
+class SourceListTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/vantorlib-sources-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    root_ = pattern;
+    folder_ = open(pattern, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(folder_, 0);
+  }
+  void TearDown() override {
+    close(folder_);
+    fs::remove_all(root_);
+  }
+
+  void Write(const std::string& name, const std::string& bytes) {
+    std::ofstream(root_ / name, std::ios::binary | std::ios::trunc) << bytes;
+  }
+  void AppendBytes(const std::string& bytes) {
+    std::ofstream(root_ / "sources", std::ios::binary | std::ios::app) << bytes;
+  }
+  std::string Sources() { return harness::ReadWholeFile(root_ / "sources"); }
+  // Whether the index was made from, or kept up with, the list as it is:
+  // the size it names (its fourth word) is the list's.
+  bool IndexIsOfTheList() {
+    std::string index = harness::ReadWholeFile(root_ / "sources.index");
+    uint64_t size = 0;
+    if (index.size() >= 32) memcpy(&size, index.data() + 24, sizeof size);
+    return size == fs::file_size(root_ / "sources");
+  }
+  bool Listed(const std::string& name, const SourceListRules& rules = kHomeRules) {
+    bool listed = true;
+    EXPECT_EQ(FindSource(folder_, name, rules, &listed), kOk) << name;
+    return listed;
+  }
+
+  fs::path root_;
+  int folder_ = -1;
+};
+
+// A list far larger than the size from which an index pays, with lines
+// that differ from the names looked up by a prefix, a suffix or a byte
+// after a NUL, and a last line a writer has not ended yet.
+std::string LargeList() {
+  std::string list;
+  char line[32];
+  for (int i = 1; i <= 100000; ++i) {
+    snprintf(line, sizeof line, "svc-%07d\n", i);
+    list += line;
+    if (i == 50000) list += std::string("Back\0up\nBackup Nightly\nNightly\n", 31);
+  }
+  return list + "Torn";
+}
+
+// The answers for LargeList(), whatever the state of the index.
+const std::pair<std::string, bool> kAnswers[] = {
+    {"svc-0000001", true},
+    {"svc-0100000", true},  // the last whole line
+    {"svc-0099999", true},
+    {"svc-010000", false},    // a prefix of the last whole line
+    {"vc-0100000", false},    // a suffix
+    {"svc-01000000", false},  // longer
+    {"svc-0100001", false},
+    {"Backup", false},  // a prefix of "Backup Nightly"
+    {"Nightly", true},
+    {"Night", false},
+    {"Back", false},  // up to a NUL
+    {std::string("Back\0up", 7), true},
+    {"Torn", false},  // not ended by its line feed
+    {"Nightly\nsvc-0050001", false},
+};
+
+// The whole lines of `list` that a reader taking it in pieces of 64 KiB
+// finds split between two of them.
+std::vector<std::string> SplitLines(const std::string& list) {
+  std::vector<std::string> lines;
+  for (size_t at = 65536; at < list.size(); at += 65536) {
+    size_t start = list.rfind('\n', at - 1) + 1, end = list.find('\n', at);
+    if (start < at && end != std::string::npos) lines.push_back(list.substr(start, end - start));
+  }
+  return lines;
+}
+
+void ExpectAnswers(const std::function<bool(const std::string&)>& listed, const char* state,
+                   const std::vector<std::pair<std::string, bool>>& changed = {}) {
+  for (auto [name, expected] : kAnswers) {
+    for (const auto& [other, now] : changed)
+      if (other == name) expected = now;
+    EXPECT_EQ(listed(name), expected) << state << ": " << name;
+  }
+  for (const auto& [name, now] : changed) EXPECT_EQ(listed(name), now) << state << ": " << name;
+}
+
+TEST_F(SourceListTest, LargeListAnswersAsTheListSaysWhateverItsIndex) {
+  for (const SourceListRules& rules : {kHomeRules, kMachineRules}) {
+    const std::string list = LargeList();
+    Write("sources", list);
+    fs::remove(root_ / "sources.index");
+    auto listed = [&](const std::string& name) { return Listed(name, rules); };
+    ExpectAnswers(listed, "no index");
+    const std::vector<std::string> split = SplitLines(list);
+    EXPECT_GT(split.size(), 10u);
+    for (const std::string& name : split) EXPECT_TRUE(listed(name)) << "no index: " << name;
+
+    // Registering a listed name makes the index, and changes no list.
+    ASSERT_EQ(AddSource(folder_, "svc-0000007", rules), kOk);
+    ASSERT_TRUE(fs::is_regular_file(root_ / "sources.index"));
+    EXPECT_EQ(fs::status(root_ / "sources.index").permissions() & fs::perms::all,
+              fs::perms(rules.file_mode));
+    EXPECT_EQ(Sources(), list);
+    ExpectAnswers(listed, "index");
+    for (const std::string& name : split) EXPECT_TRUE(listed(name)) << "index: " << name;
+
+    // Registering the name of the last line, that a killed writer left
+    // without its line feed, ends it rather than listing it twice.
+    ASSERT_EQ(AddSource(folder_, "Torn", rules), kOk);
+    EXPECT_EQ(Sources(), list + "\n");
+    ExpectAnswers(listed, "ended", {{"Torn", true}});
+    EXPECT_TRUE(IndexIsOfTheList()) << "ended";
+
+    // Names appended by a writer that leaves the index alone, as earlier
+    // releases do, count at once.
+    AppendBytes("Late\n");
+    ExpectAnswers(listed, "appended to", {{"Torn", true}, {"Late", true}});
+    EXPECT_FALSE(IndexIsOfTheList()) << "appended to";
+
+    // The next registration makes the index again; the ones after add to it.
+    ASSERT_EQ(AddSource(folder_, "Other", rules), kOk);
+    EXPECT_TRUE(IndexIsOfTheList()) << "index again";
+    for (const char* name : {"Another", "Late", "Yet another", "Other"})
+      ASSERT_EQ(AddSource(folder_, name, rules), kOk) << name;
+    EXPECT_EQ(Sources(), list + "\nLate\nOther\nAnother\nYet another\n");
+    EXPECT_TRUE(IndexIsOfTheList()) << "added to";
+    ExpectAnswers(listed, "added to",
+                  {{"Torn", true},
+                   {"Late", true},
+                   {"Other", true},
+                   {"Another", true},
+                   {"Yet another", true},
+                   {"Yet", false}});
+
+    // A list changed in place, to the same size: the index says what no
+    // longer is, and does not know what now is.  Timestamps move by a
+    // clock tick, not by every write: the change comes after one.
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    std::string edited = Sources();
+    size_t at = edited.find("svc-0100000\n");
+    edited.replace(at, 4, "new-");
+    int fd = open((root_ / "sources").c_str(), O_WRONLY);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(pwrite(fd, "new-", 4, static_cast<off_t>(at)), 4);
+    close(fd);
+    ASSERT_EQ(Sources(), edited);
+    ExpectAnswers(listed, "edited",
+                  {{"Torn", true},
+                   {"Late", true},
+                   {"Other", true},
+                   {"Another", true},
+                   {"svc-0100000", false},
+                   {"new-0100000", true}});
+  }
+}
+
+// From just large enough for an index to well past the room it was made
+// with, one registration at a time.
+TEST_F(SourceListTest, AnIndexGrowsWithItsList) {
+  std::string list;
+  char line[32];
+  for (int i = 1; i <= 5500; ++i) {
+    snprintf(line, sizeof line, "svc-%07d\n", i);
+    list += line;
+  }
+  ASSERT_GE(list.size(), 64u * 1024);
+  Write("sources", list);
+  ASSERT_EQ(AddSource(folder_, "svc-0000001", kHomeRules), kOk);
+  const uint64_t made_with = fs::file_size(root_ / "sources.index");
+  for (int i = 5501; i <= 15000; ++i) {
+    snprintf(line, sizeof line, "svc-%07d", i);
+    ASSERT_EQ(AddSource(folder_, line, kHomeRules), kOk) << line;
+    list += line;
+    list += '\n';
+  }
+  EXPECT_EQ(Sources(), list);
+  EXPECT_TRUE(IndexIsOfTheList());
+  EXPECT_GT(fs::file_size(root_ / "sources.index"), made_with);
+  for (int i = 1; i <= 15001; i += 7) {
+    snprintf(line, sizeof line, "svc-%07d", i);
+    EXPECT_EQ(Listed(line), i <= 15000) << line;
+  }
+}
+
+// Under a file-size limit that the list is below and its index is not,
+// registrations go on, as not all of the index may be written.
+TEST_F(SourceListTest, AFileSizeLimitBelowTheIndexCostsOnlyTheIndex) {
+  std::string list;
+  char line[32];
+  for (int i = 1; i <= 9000; ++i) {
+    snprintf(line, sizeof line, "svc-%07d\n", i);
+    list += line;
+  }
+  Write("sources", list);
+  ASSERT_EQ(AddSource(folder_, "svc-0000001", kHomeRules), kOk);
+  ASSERT_GT(fs::file_size(root_ / "sources.index"), 2 * list.size());
+  for (bool index : {true, false}) {
+    if (!index) fs::remove(root_ / "sources.index");
+    std::string names;
+    pid_t child = fork();
+    if (child == 0) {
+      rlimit limit{list.size() + 4096, list.size() + 4096};
+      if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(99);
+      for (int i = 0; i < 20; ++i) {
+        snprintf(line, sizeof line, "new-%d-%d", index, i);
+        if (int32_t status = AddSource(folder_, line, kHomeRules); status != kOk) _exit(status);
+      }
+      _exit(0);
+    }
+    for (int i = 0; i < 20; ++i)
+      names += "new-" + std::to_string(index) + "-" + std::to_string(i) + "\n";
+    list += names;
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << "index " << index << ": " << (WIFSIGNALED(status) ? strsignal(WTERMSIG(status)) : "")
+        << " " << WEXITSTATUS(status);
+    EXPECT_EQ(Sources(), list) << "index " << index;
+    EXPECT_TRUE(Listed("new-" + std::to_string(index) + "-19")) << "index " << index;
+    EXPECT_FALSE(fs::exists(root_ / "sources.index.new")) << "index " << index;
+  }
+}
+
+TEST_F(SourceListTest, AnIndexThatIsNotSoundIsNotUsed) {
+  const std::string list = LargeList() + "\n";
+  Write("sources", list);
+  ASSERT_EQ(AddSource(folder_, "svc-0000001", kHomeRules), kOk);
+  const std::string index = harness::ReadWholeFile(root_ / "sources.index");
+  const struct {
+    const char* what;
+    std::function<void()> make;
+  } cases[] = {
+      {"no index", [&] { fs::remove(root_ / "sources.index"); }},
+      {"cut short", [&] { Write("sources.index", index.substr(0, index.size() - 8)); }},
+      {"only zeros", [&] { Write("sources.index", std::string(index.size(), '\0')); }},
+      {"every slot taken",
+       [&] {
+         std::string full = index;
+         for (size_t i = 96; i < full.size(); ++i) full[i] = '\x7f';
+         Write("sources.index", full);
+       }},
+      {"of another list",
+       [&] {
+         // As large, the first name another: made for that list, then put here.
+         fs::create_directory(root_ / "other");
+         std::string other_list = list;
+         std::ofstream(root_ / "other" / "sources") << other_list.replace(0, 4, "abc-");
+         int other = open((root_ / "other").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+         EXPECT_EQ(AddSource(other, "abc-0000001", kHomeRules), kOk);
+         close(other);
+         fs::remove(root_ / "sources.index");
+         fs::copy_file(root_ / "other" / "sources.index", root_ / "sources.index");
+       }},
+      {"a link to the list's own",
+       [&] {
+         Write("elsewhere.index", index);
+         fs::remove(root_ / "sources.index");
+         fs::create_symlink(root_ / "elsewhere.index", root_ / "sources.index");
+       }},
+      {"a FIFO",
+       [&] {
+         fs::remove(root_ / "sources.index");
+         ASSERT_EQ(mkfifo((root_ / "sources.index").c_str(), 0600), 0);
+       }},
+      {"a folder",
+       [&] {
+         fs::remove(root_ / "sources.index");
+         fs::create_directory(root_ / "sources.index");
+       }},
+  };
+  for (const auto& c : cases) {
+    fs::remove_all(root_ / "sources.index");
+    fs::remove_all(root_ / "other");
+    fs::remove(root_ / "elsewhere.index");
+    // The index of the very list that is there, then spoiled.
+    ASSERT_EQ(AddSource(folder_, "svc-0000001", kHomeRules), kOk) << c.what;
+    c.make();
+    ExpectAnswers([&](const std::string& name) { return Listed(name); }, c.what,
+                  {{"Torn", true}, {"abc-0000001", false}});
+    EXPECT_EQ(Sources(), list) << c.what;
+  }
+}
+
+// An index under a header it was not made for: whoever may write the index
+// may write the list too, so what such an index leaves out goes unseen
+// without reading the list; what it points to is still checked, so that it
+// never lists a name that the list does not hold.
+TEST_F(SourceListTest, AnIndexListsOnlyWhatTheListHolds) {
+  const std::string list = LargeList();
+  Write("sources", list);
+  ASSERT_EQ(AddSource(folder_, "svc-0000001", kHomeRules), kOk);
+  const std::string header = harness::ReadWholeFile(root_ / "sources.index").substr(0, 96);
+  // As large, its first name another: the line that its index points to
+  // for that name is another here.
+  fs::create_directory(root_ / "other");
+  std::string other_list = list;
+  std::ofstream(root_ / "other" / "sources") << other_list.replace(0, 4, "abc-");
+  int other = open((root_ / "other").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(other, 0);
+  ASSERT_EQ(AddSource(other, "abc-0000001", kHomeRules), kOk);
+  close(other);
+  std::string forged = harness::ReadWholeFile(root_ / "other" / "sources.index");
+  Write("sources.index", forged.replace(0, header.size(), header));
+  EXPECT_FALSE(Listed("abc-0000001"));
+  for (const auto& [name, expected] : kAnswers) {
+    if (!expected) {
+      EXPECT_FALSE(Listed(name)) << name;
+    }
+  }
+  EXPECT_TRUE(Listed("svc-0100000"));
+}
+
+TEST_F(SourceListTest, AListedNameNeverWaitsForTheIndex) {
+  const std::string list = LargeList() + "\n";
+  Write("sources", list);
+  fs::permissions(root_ / "sources", fs::perms(0640));
+  int lock = open((root_ / "sources.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  ASSERT_GE(lock, 0);
+  ASSERT_EQ(flock(lock, LOCK_EX), 0);
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(AddSource(folder_, "svc-0000001", kMachineRules), kOk);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+  EXPECT_FALSE(fs::exists(root_ / "sources.index"));
+  close(lock);
+  // Once the lock is free the index is made, and the list, whose mode is
+  // its owner's choice, left as it was.
+  EXPECT_EQ(AddSource(folder_, "svc-0000001", kMachineRules), kOk);
+  EXPECT_TRUE(fs::is_regular_file(root_ / "sources.index"));
+  EXPECT_EQ(Sources(), list);
+  EXPECT_EQ(fs::status(root_ / "sources").permissions() & fs::perms::all, fs::perms(0640));
+}
+
+TEST_F(SourceListTest, NoRegularFileInPlaceOfTheListNeverHangs) {
+  if (geteuid() != 0) GTEST_SKIP() << "a device file needs root to make";
+  const struct {
+    const char* what;
+    std::function<int()> make;
+  } cases[] = {
+      {"a FIFO", [&] { return mkfifo((root_ / "sources").c_str(), 0600); }},
+      {"a device",
+       [&] { return mknod((root_ / "sources").c_str(), S_IFCHR | 0600, makedev(1, 3)); }},
+  };
+  for (const auto& c : cases) {
+    fs::remove(root_ / "sources");
+    ASSERT_EQ(c.make(), 0) << c.what;
+    bool listed = true;
+    EXPECT_EQ(FindSource(folder_, "Backup", kHomeRules, &listed), kAccessDenied) << c.what;
+    EXPECT_FALSE(listed) << c.what;
+    EXPECT_EQ(FindSource(folder_, "Backup", kMachineRules, &listed), kOk) << c.what;
+    EXPECT_FALSE(listed) << c.what;
+    EXPECT_EQ(AddSource(folder_, "Backup", kHomeRules), kAccessDenied) << c.what;
+  }
+}
+
+}  // namespace
