@@ -47,10 +47,22 @@ else()
           DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/${vantor_package} COMPONENT tools)
   install(FILES ${vantor_readme_pictures} ${installed_pages}
           DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/${vantor_package}/docs COMPONENT tools)
-  # rsyslog snippets for a site's central log, which the README explains.
+  # A site's central log, which the README explains: the recommended path
+  # (journald, systemd-journal-upload, stunnel, systemd-journal-remote) in
+  # examples/journal-remote, and rsyslog snippets for sites that run rsyslog.
   install(FILES ${PROJECT_SOURCE_DIR}/packaging/rsyslog/vantor-sender.conf
                 ${PROJECT_SOURCE_DIR}/packaging/rsyslog/vantor-central.conf
           DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/${vantor_package}/examples COMPONENT tools)
+  install(FILES ${PROJECT_SOURCE_DIR}/packaging/journal-remote/journald-vantor.conf
+                ${PROJECT_SOURCE_DIR}/packaging/journal-remote/journal-upload-vantor.conf
+                ${PROJECT_SOURCE_DIR}/packaging/journal-remote/systemd-journal-upload-vantor.service.conf
+                ${PROJECT_SOURCE_DIR}/packaging/journal-remote/stunnel-central.conf
+                ${PROJECT_SOURCE_DIR}/packaging/journal-remote/stunnel-vantor-central.service.conf
+                ${PROJECT_SOURCE_DIR}/packaging/journal-remote/systemd-journal-remote-vantor.service.conf
+                ${PROJECT_SOURCE_DIR}/packaging/journal-remote/systemd-journal-remote-vantor.socket.conf
+                ${PROJECT_SOURCE_DIR}/packaging/journal-remote/vantor-upload-check
+          DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/${vantor_package}/examples/journal-remote
+          COMPONENT tools)
 endif()
 
 # --- Licence and Debian doc files -------------------------------------------
