@@ -9,6 +9,7 @@
 #include <new>
 #include <vector>
 
+#include "vantorlib/common/descriptor.h"
 #include "vantorlib/common/locked_file.h"
 #include "vantorlib/common/status.h"
 #include "vantorlib/registry/line_list.h"
@@ -107,20 +108,6 @@ Line LineAt(int sources_fd, uint64_t size, uint64_t offset, std::string_view nam
   }
   return read.back() == '\n' && read.substr(0, name.size()) == name ? Line::kSame : Line::kOther;
 }
-
-class Descriptor {
- public:
-  explicit Descriptor(int fd) : fd_(fd) {}
-  ~Descriptor() {
-    if (fd_ >= 0) close(fd_);
-  }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
 
 // Puts the line at `offset` with `hash` into the first free slot from its
 // own in `table`.

@@ -1,0 +1,41 @@
+// An open file descriptor that closes itself when it goes, so that no path
+// out of a function that walks folders or reads a file leaves one open.
+#ifndef VANTOR_VANTORLIB_COMMON_DESCRIPTOR_H_
+#define VANTOR_VANTORLIB_COMMON_DESCRIPTOR_H_
+
+#include <unistd.h>
+
+namespace vantorlib {
+
+class Descriptor {
+ public:
+  explicit Descriptor(int fd = -1) : fd_(fd) {}
+  ~Descriptor() {
+    if (fd_ >= 0) close(fd_);
+  }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+
+  // The descriptor, still owned; -1 when none.
+  int get() const { return fd_; }
+
+  // The descriptor, no longer owned.
+  int Release() {
+    int fd = fd_;
+    fd_ = -1;
+    return fd;
+  }
+
+  // Closes the one held, if any, and owns `fd` instead.
+  void Reset(int fd) {
+    if (fd_ >= 0) close(fd_);
+    fd_ = fd;
+  }
+
+ private:
+  int fd_;
+};
+
+}  // namespace vantorlib
+
+#endif  // VANTOR_VANTORLIB_COMMON_DESCRIPTOR_H_
