@@ -79,6 +79,9 @@ __attribute__((target("rdrnd"), no_stack_protector)) bool RdRand(uint32_t* value
 __attribute__((no_stack_protector)) bool SystemRandom(uint32_t* value) {
   HMODULE advapi = GetModuleHandleW(L"advapi32.dll");
   if (!advapi) advapi = LoadLibraryExW(L"advapi32.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+  // Windows 7 without its loader update refuses the search flag; a known
+  // DLL comes from the system's folder whatever the search.
+  if (!advapi && GetLastError() == ERROR_INVALID_PARAMETER) advapi = LoadLibraryW(L"advapi32.dll");
   if (!advapi) return false;
   using GenRandom = BOOLEAN(WINAPI*)(PVOID, ULONG);
   auto generate = reinterpret_cast<GenRandom>(

@@ -150,6 +150,10 @@ int32_t WriteRecord(const char* source_name, int32_t message_number, int32_t eve
   if (!IsAcceptableRecord(source_name, message_number, event_type, message_text))
     return kInvalidParameter;
   if (!IsReportableText(message_text)) return kInvalidParameter;
+  // The event log would file a name cut short under another source.
+  bool whole_name = false;
+  platform::FromAnsi(source_name, &whole_name);
+  if (!whole_name) return kInvalidParameter;
   HANDLE log = RegisterEventSourceA(nullptr, source_name);
   if (!log) return LastError();
   LPCSTR strings[] = {message_text};

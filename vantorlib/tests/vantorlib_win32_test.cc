@@ -499,17 +499,20 @@ TEST_F(DllTest, DoubleByteTextNotWholeIsRefused) {
   ASSERT_EQ(Create(source.name()), 0);
   struct Case {
     const char* what;
-    std::string text;
+    std::string source, text;
     int32_t status;
   } cases[] = {
-      {"whole: a, b, hiragana a", "ab\x82\xa0", 0},
-      {"ends in a lead byte", "ab\x82", 87},
-      {"only a lead byte", "\x82", 87},
-      {"a lead byte before a blank", "\x82 x", 87},
-      {"a lead byte before a control character", "ab\x82\x01", 87},
+      {"whole: a, b, hiragana a", source.name(), "ab\x82\xa0", 0},
+      {"ends in a lead byte", source.name(), "ab\x82", 87},
+      {"only a lead byte", source.name(), "\x82", 87},
+      {"a lead byte before a blank", source.name(), "\x82 x", 87},
+      {"a lead byte before a control character", source.name(), "ab\x82\x01", 87},
+      // The event log would file it under the name cut before that byte.
+      {"a name ending in a lead byte", source.name() + "\x82", "x", 87},
+      {"a name with a lead byte before a control character", source.name() + "\x82\x01", "x", 87},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(Write(source.name(), 1, VANTOR_TYPE_WARNING, c.text), c.status) << c.what;
+    EXPECT_EQ(Write(c.source, 1, VANTOR_TYPE_WARNING, c.text), c.status) << c.what;
 }
 
 }  // namespace
