@@ -43,6 +43,7 @@ function(vantor_lean_programs)
                 ${PROJECT_SOURCE_DIR}/platform/lean_runtime_throwing.cc)
     set_target_properties(vantor_lean_runtime vantor_lean_runtime_throwing PROPERTIES
       POSITION_INDEPENDENT_CODE ON CXX_VISIBILITY_PRESET hidden)
+    target_include_directories(vantor_lean_runtime PRIVATE ${PROJECT_SOURCE_DIR})
     # The stack protector's guard, which on Windows would otherwise come
     # from libssp (see the file).
     if(WIN32 AND VANTOR_HARDENING)

@@ -4,9 +4,12 @@
 // one line at a time, and the C library reads at most a buffer of it, so
 // whatever the dialogue did not read (the rest of a long line, answers
 // pasted after a refusal) would otherwise be read by the shell that runs
-// next, and run as commands.  And a prompt that was waiting when the
-// program was stopped (Ctrl+Z) is shown again when it is continued (fg),
-// since the shell has written over the line it stood on.
+// next, and run as commands.  That holds however the program ends: by
+// returning, by a signal that ends it (another process's SIGTERM, a
+// timeout's, a hang-up) or for want of memory.  And a prompt that was
+// waiting when the program was stopped (Ctrl+Z) is shown again when it is
+// continued (fg), since the shell has written over the line it stood on;
+// a continue signal with no stop before it shows nothing.
 #ifndef VANTOR_PLATFORM_DIALOGUE_TERMINAL_H_
 #define VANTOR_PLATFORM_DIALOGUE_TERMINAL_H_
 
@@ -17,10 +20,15 @@ namespace platform {
 // One at a time.  Streams that are no terminal are left as they are.
 class DialogueTerminal {
  public:
+  // From here on, a signal that ends the program, or the end for want of
+  // memory, discards what `in`'s terminal holds unread first.
   DialogueTerminal(FILE* in, FILE* out);
-  // Discards what `in`'s terminal holds unread, when the program is the one
-  // the terminal serves (its foreground); a program in the background must
-  // not throw away what is typed for another.
+  // Discards what `in`'s terminal holds unread, unless the program is a
+  // job in the background of the terminal's own session: that one must
+  // not throw away what is typed for another (and would be stopped for
+  // trying).  A program outside the terminal's session (started with
+  // setsid, or by su) breaks no job control by discarding, and the shell
+  // that waits for it would run what it left.
   ~DialogueTerminal();
   DialogueTerminal(const DialogueTerminal&) = delete;
   DialogueTerminal& operator=(const DialogueTerminal&) = delete;
@@ -33,7 +41,7 @@ class DialogueTerminal {
 
  private:
   int in_ = -1;            // a terminal's descriptor, or -1
-  bool watching_ = false;  // a handler of the continue signal is installed
+  bool watching_ = false;  // its signal handlers (on Windows, its console handler) installed
 };
 
 }  // namespace platform

@@ -21,6 +21,8 @@
 #include <cstdlib>
 #include <new>
 
+#include "platform/out_of_memory.h"
+
 namespace {
 
 // A fault of the program itself: worth a core dump to whoever debugs it.
@@ -30,10 +32,12 @@ namespace {
 }
 
 // Standard error is unbuffered, so the message needs no memory of its own.
-// Output already printed still goes out; nothing else runs.
+// Output already printed still goes out; nothing else runs but the one
+// hook a part of the program may have set.
 [[noreturn]] void OutOfMemory() {
   fputs("out of memory\n", stderr);
   fflush(stdout);
+  if (platform::LastWords last_words = platform::before_out_of_memory_exit.load()) last_words();
   _Exit(1);
 }
 

@@ -100,6 +100,8 @@ Sandbox::Sandbox(const std::string& tool, TestLibrary library) {
   log_path_ = (root / "calls.log").string();
   SetVariable("VANTOR_TEST_LOG", log_path_);
   SetStatuses(0, 0);
+  SetDelays(0, 0);
+  SetCreateTakesMemory(false);
 }
 
 Sandbox::~Sandbox() {
@@ -111,6 +113,15 @@ Sandbox::~Sandbox() {
 void Sandbox::SetStatuses(int32_t create, int32_t write) {
   SetVariable("VANTOR_TEST_CREATE_STATUS", std::to_string(create));
   SetVariable("VANTOR_TEST_WRITE_STATUS", std::to_string(write));
+}
+
+void Sandbox::SetDelays(int create_ms, int write_ms) {
+  SetVariable("VANTOR_TEST_CREATE_DELAY_MS", std::to_string(create_ms));
+  SetVariable("VANTOR_TEST_WRITE_DELAY_MS", std::to_string(write_ms));
+}
+
+void Sandbox::SetCreateTakesMemory(bool takes) {
+  SetVariable("VANTOR_TEST_CREATE_TAKES_MEMORY", takes ? "1" : "0");
 }
 
 RunOptions Sandbox::Prepared(RunOptions options) const {

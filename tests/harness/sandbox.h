@@ -47,6 +47,10 @@ class Sandbox {
 
   // The statuses the test library's two exports return.
   void SetStatuses(int32_t create, int32_t write);
+  // How long each export takes before it returns, in milliseconds.
+  void SetDelays(int create_ms, int write_ms);
+  // Whether the create export takes all the memory it can get, and keeps it.
+  void SetCreateTakesMemory(bool takes);
 
   ProcessResult Run(const std::string& tail, RunOptions options = {}) const;
   ProcessResult RunCommandLine(const std::string& command_line, RunOptions options = {}) const;

@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,6 +15,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -217,18 +219,36 @@ size_t Count(const std::string& screen, const std::string& text, size_t from) {
   return count;
 }
 
+// What a case needs of the machine beyond the shell.
+enum class Needs {
+  kNothing,
+  kRoot,         // to start the tool as another user
+  kLeanRuntime,  // the shipped programs' own end for want of memory, absent under a sanitizer
+};
+
 // Answers typed or pasted at the terminal that the tool does not read: what
-// the shell would otherwise run once the tool has ended.
+// the shell would otherwise run once the tool has ended, however the tool
+// was started and however it ended.
 struct LeftOverCase {
   const char* name;
   harness::TestLibrary library;
   int32_t create_status;
   int32_t write_status;
-  bool prompted;     // typed once the first prompt shows; otherwise typed ahead
-  std::string keys;  // every one ends in a command that makes MARKER
-  std::string message;
-  int exit_code;
+  bool prompted;        // typed once the first prompt shows; otherwise typed ahead
+  std::string keys;     // every one ends in a command that makes MARKER
+  std::string message;  // "" where the tool is ended before it says anything
+  int exit_code;        // as the shell's $? shows it
   std::vector<Call> calls;
+  // How it was started: the words before the tool's path on the shell's
+  // command line; "" for the shell itself, in its own job.
+  std::string started = "";
+  Needs needs = Needs::kNothing;
+  int signal = 0;  // sent to the tool, by another process, while its create call runs
+  int create_delay_ms = 0;
+  bool create_takes_memory = false;
+  // The shell gives up the rest of its command line, as after Ctrl+C: the
+  // status is asked for on the next one.
+  bool line_abandoned = false;
 };
 
 // A description typed as a sentence, longer than the C library's buffer of
@@ -304,42 +324,255 @@ const std::vector<LeftOverCase>& LeftOverCases() {
        "Unable to load DLL.  Check for correct installation of Vantor",
        1,
        {}},
+      // Outside the terminal's session the terminal is not the tool's own
+      // to ask for its foreground job; the shell waits all the same.
+      {"answers pasted after a refusal, in a session of its own",
+       harness::TestLibrary::kFull,
+       0,
+       0,
+       true,
+       "Backup\n9\nW\nDisk_full\ntouch MARKER\n",
+       "message no must be between 1 and 5",
+       1,
+       {Loaded(), Created("Backup")},
+       "setsid -w "},
+      {"a line longer than the buffer, in a session of its own",
+       harness::TestLibrary::kFull,
+       0,
+       0,
+       true,
+       "Backup\n3\nW\n" + LongSentence(),
+       "Message written OK",
+       0,
+       {Loaded(), Created("Backup"), Written("Backup", 3, 2, "Disk")},
+       "setsid -w "},
+      {"answers pasted after a refusal, as another user",
+       harness::TestLibrary::kFull,
+       0,
+       0,
+       true,
+       "Backup\n9\nW\nDisk_full\ntouch MARKER\n",
+       "message no must be between 1 and 5",
+       1,
+       {Loaded(), Created("Backup")},
+       "su nobody -s /bin/sh -c ",
+       Needs::kRoot},
+      // Ended by a signal while the library is called, the tool still
+      // ends by that signal: the shell's status says so.
+      {"answers pasted ahead of a SIGTERM",
+       harness::TestLibrary::kFull,
+       0,
+       0,
+       true,
+       "Backup\n3\nW\nDisk_full\ntouch MARKER\n",
+       "",
+       128 + SIGTERM,
+       {Loaded(), Created("Backup")},
+       "",
+       Needs::kNothing,
+       SIGTERM,
+       1500},
+      {"answers pasted ahead of a SIGINT from another process",
+       harness::TestLibrary::kFull,
+       0,
+       0,
+       true,
+       "Backup\n3\nW\nDisk_full\ntouch MARKER\n",
+       "",
+       128 + SIGINT,
+       {Loaded(), Created("Backup")},
+       "",
+       Needs::kNothing,
+       SIGINT,
+       1500,
+       false,
+       true},
+      {"answers pasted ahead of a SIGHUP",
+       harness::TestLibrary::kFull,
+       0,
+       0,
+       true,
+       "Backup\n3\nW\nDisk_full\ntouch MARKER\n",
+       "",
+       128 + SIGHUP,
+       {Loaded(), Created("Backup")},
+       "",
+       Needs::kNothing,
+       SIGHUP,
+       1500},
+      {"answers pasted ahead of a SIGQUIT",
+       harness::TestLibrary::kFull,
+       0,
+       0,
+       true,
+       "Backup\n3\nW\nDisk_full\ntouch MARKER\n",
+       "",
+       128 + SIGQUIT,
+       {Loaded(), Created("Backup")},
+       "ulimit -c 0; ",
+       Needs::kNothing,
+       SIGQUIT,
+       1500},
+      {"answers pasted ahead of a timeout's SIGTERM",
+       harness::TestLibrary::kFull,
+       0,
+       0,
+       true,
+       "Backup\n3\nW\nDisk_full\ntouch MARKER\n",
+       "",
+       124,
+       {Loaded(), Created("Backup")},
+       "timeout --foreground 2 ",
+       Needs::kNothing,
+       0,
+       6000},
+      // The library took all the memory there was: the tool's next
+      // allocation (a description longer than a string holds in place)
+      // ends it at once.
+      {"answers pasted ahead of the end for want of memory",
+       harness::TestLibrary::kFull,
+       0,
+       0,
+       true,
+       "Backup\n3\nW\nDisk_nearly_full_again\ntouch MARKER\n",
+       "out of memory",
+       1,
+       {Loaded(), Created("Backup")},
+       "prlimit --as=200000000 ",
+       Needs::kLeanRuntime,
+       0,
+       0,
+       true},
   };
   return cases;
 }
 
-TEST(SamplerTerminal, NothingTypedAsAnAnswerReachesTheShell) {
-  for (const LeftOverCase& c : LeftOverCases()) {
-    SCOPED_TRACE(c.name);
-    harness::Sandbox box("Sampler", c.library);
-    box.SetStatuses(c.create_status, c.write_status);
-    Terminal terminal(box, WithShell{});
-    ASSERT_TRUE(terminal.started());
-    ASSERT_TRUE(terminal.Reaches(kShellPrompt)) << terminal.screen();
-
-    // The exit status shows once the tool has ended; the shell then reads
-    // whatever the terminal still holds.
-    std::string command = "'" + box.tool_path() + "'; echo \"exit=$?\"\n";
-    if (c.prompted) {
-      terminal.Type(command);
-      ASSERT_TRUE(terminal.Reaches(kAskSource)) << terminal.screen();
-      terminal.Type(c.keys);
-    } else {
-      terminal.Type(command + c.keys);
-    }
-    ASSERT_TRUE(terminal.Reaches(c.message + "\r\n")) << terminal.screen();
-    std::string status = "exit=" + std::to_string(c.exit_code) + "\r\n";
-    ASSERT_TRUE(terminal.Reaches(status)) << terminal.screen();
-    size_t after = terminal.screen().find(status);
-    // Typed now, when the tool has gone: the shell's next line.
-    terminal.Type("echo END-$((40+2))\n");
-    ASSERT_TRUE(terminal.Reaches("END-42\r\n", after)) << terminal.screen();
-
-    EXPECT_FALSE(std::filesystem::exists(box.folder() + "/work/MARKER"));
-    std::string shell_saw = terminal.screen().substr(after);
-    EXPECT_EQ(shell_saw.find("not found"), std::string::npos) << shell_saw;
-    EXPECT_EQ(box.Calls(), c.calls);
+// The processes running the tool at `path`.
+std::vector<pid_t> ProcessesOf(const std::string& path) {
+  std::vector<pid_t> found;
+  std::error_code ignored;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc", ignored)) {
+    std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    if (std::filesystem::read_symlink(entry.path() / "exe", ignored) == path)
+      found.push_back(static_cast<pid_t>(std::stoi(name)));
   }
+  return found;
+}
+
+// Whether user `nobody` can reach the sandbox's files: every folder above
+// it searchable by all.
+bool OthersCanReach(const std::string& folder) {
+  for (std::filesystem::path at = std::filesystem::path(folder).parent_path(); at != at.root_path();
+       at = at.parent_path()) {
+    std::error_code failed;
+    auto permissions = std::filesystem::status(at, failed).permissions();
+    if (failed ||
+        (permissions & std::filesystem::perms::others_exec) == std::filesystem::perms::none)
+      return false;
+  }
+  return true;
+}
+
+// Opens the sandbox to the user the tool is started as: it runs the tool
+// and its library, and logs the calls.
+void OpenToOthers(const harness::Sandbox& box) {
+  namespace fs = std::filesystem;
+  auto open = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+              fs::perms::others_read | fs::perms::others_exec;
+  for (const char* folder : {"", "/bin", "/lib"}) fs::permissions(box.folder() + folder, open);
+  fs::permissions(box.folder() + "/work", fs::perms::all);
+  std::string log = box.folder() + "/calls.log";
+  { std::ofstream made(log); }
+  fs::permissions(log, fs::perms::all & ~(fs::perms::owner_exec | fs::perms::group_exec |
+                                          fs::perms::others_exec));
+}
+
+void RunLeftOverCase(const LeftOverCase& c) {
+  harness::Sandbox box("Sampler", c.library);
+  box.SetStatuses(c.create_status, c.write_status);
+  box.SetDelays(c.create_delay_ms, 0);
+  box.SetCreateTakesMemory(c.create_takes_memory);
+  if (c.needs == Needs::kRoot) OpenToOthers(box);
+  Terminal terminal(box, WithShell{});
+  ASSERT_TRUE(terminal.started());
+  ASSERT_TRUE(terminal.Reaches(kShellPrompt)) << terminal.screen();
+
+  // The exit status shows once the tool has ended; the shell then reads
+  // whatever the terminal still holds.
+  std::string command = c.started + "'" + box.tool_path() + "'; echo \"exit=$?\"\n";
+  if (c.prompted) {
+    terminal.Type(command);
+    ASSERT_TRUE(terminal.Reaches(kAskSource)) << terminal.screen();
+    terminal.Type(c.keys);
+  } else {
+    terminal.Type(command + c.keys);
+  }
+  size_t at_signal = 0;
+  if (c.signal != 0) {
+    // The create call is under way, every key already with the terminal
+    // (which has echoed the last).
+    ASSERT_TRUE(CallsBecome(box, {Loaded(), Created("Backup")}));
+    ASSERT_TRUE(terminal.Reaches("touch MARKER\r\n")) << terminal.screen();
+    at_signal = terminal.shown();
+    std::vector<pid_t> tools = ProcessesOf(box.tool_path());
+    ASSERT_EQ(tools.size(), 1u);
+    ASSERT_EQ(kill(tools[0], c.signal), 0);
+  }
+  if (!c.message.empty()) {
+    ASSERT_TRUE(terminal.Reaches(c.message + "\r\n")) << terminal.screen();
+  }
+  if (c.line_abandoned) {
+    ASSERT_TRUE(terminal.Reaches(kShellPrompt, at_signal)) << terminal.screen();
+    terminal.Type("echo \"exit=$?\"\n");
+  }
+  std::string status = "exit=" + std::to_string(c.exit_code) + "\r\n";
+  ASSERT_TRUE(terminal.Reaches(status)) << terminal.screen();
+  size_t after = terminal.screen().find(status);
+  // Typed now, when the tool has gone: the shell's next line.
+  terminal.Type("echo END-$((40+2))\n");
+  ASSERT_TRUE(terminal.Reaches("END-42\r\n", after)) << terminal.screen();
+
+  EXPECT_FALSE(std::filesystem::exists(box.folder() + "/work/MARKER"));
+  std::string shell_saw = terminal.screen().substr(after);
+  EXPECT_EQ(shell_saw.find("not found"), std::string::npos) << shell_saw;
+  EXPECT_EQ(box.Calls(), c.calls);
+}
+
+// Runs every case that needs `needs`; how many there were.
+size_t RunLeftOverCases(Needs needs) {
+  size_t ran = 0;
+  for (const LeftOverCase& c : LeftOverCases()) {
+    if (c.needs != needs) continue;
+    SCOPED_TRACE(std::string(c.name) + (c.started.empty() ? "" : ", started with: " + c.started));
+    RunLeftOverCase(c);
+    ++ran;
+  }
+  return ran;
+}
+
+TEST(SamplerTerminal, NothingTypedAsAnAnswerReachesTheShell) {
+  EXPECT_GT(RunLeftOverCases(Needs::kNothing), 0u);
+}
+
+// Started by root as another user (su starts it in a session of its own).
+TEST(SamplerTerminal, NothingTypedAsAnAnswerReachesTheShellFromAnotherUsersTool) {
+  if (geteuid() != 0) GTEST_SKIP() << "only root can start the tool as user nobody";
+  {
+    harness::Sandbox box("Sampler", harness::TestLibrary::kNone);
+    if (!OthersCanReach(box.folder()))
+      GTEST_SKIP() << "user nobody cannot reach the temporary folder " << box.folder();
+  }
+  if (access("/usr/bin/su", X_OK) != 0 && access("/bin/su", X_OK) != 0)
+    GTEST_SKIP() << "su is not installed";
+  EXPECT_GT(RunLeftOverCases(Needs::kRoot), 0u);
+}
+
+TEST(SamplerTerminal, NothingTypedAsAnAnswerReachesTheShellWhenMemoryRunsOut) {
+#ifdef VANTOR_SANITIZED_BUILD
+  GTEST_SKIP() << "a sanitizer's allocator ends the program in its own way when memory runs out";
+#endif
+  EXPECT_GT(RunLeftOverCases(Needs::kLeanRuntime), 0u);
 }
 
 // Ctrl+Z at a prompt, then fg: the shell has written over the prompt's
@@ -381,6 +614,41 @@ TEST(SamplerTerminal, AWaitingPromptShowsAgainAfterCtrlZAndFg) {
   EXPECT_EQ(Count(rest, kAskNumber, 0), 0u) << rest;
   EXPECT_EQ(box.Calls(),
             (std::vector<Call>{Loaded(), Created("Backup"), Written("Backup", 3, 4, "Full")}));
+}
+
+// A continue signal sent to the tool while it runs (kill -CONT, a
+// supervisor resuming what it never stopped) is no return from a stop: the
+// prompt, still where it was printed, is not shown again.  A real stop
+// afterwards still shows it once.
+TEST(SamplerTerminal, AContinueWithoutAStopShowsNoPromptAgain) {
+  harness::Sandbox box("Sampler", harness::TestLibrary::kFull);
+  Terminal terminal(box, WithShell{});
+  ASSERT_TRUE(terminal.started());
+  ASSERT_TRUE(terminal.Reaches(kShellPrompt)) << terminal.screen();
+  terminal.Type("'" + box.tool_path() + "'\n");
+  ASSERT_TRUE(terminal.Reaches(kAskSource)) << terminal.screen();
+  std::vector<pid_t> tools = ProcessesOf(box.tool_path());
+  ASSERT_EQ(tools.size(), 1u);
+
+  size_t before = terminal.shown();
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_EQ(kill(tools[0], SIGCONT), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  std::string since = terminal.ScreenAfter(300).substr(before);
+  EXPECT_EQ(since, "");
+
+  terminal.Type("\x1a");
+  ASSERT_TRUE(terminal.Reaches(kShellPrompt, before)) << terminal.screen().substr(before);
+  size_t at_fg = terminal.shown();
+  terminal.Type("fg\n");
+  ASSERT_TRUE(terminal.Reaches(kAskSource, at_fg)) << terminal.screen().substr(before);
+  since = terminal.ScreenAfter(300).substr(at_fg);
+  EXPECT_EQ(Count(since, kAskSource, 0), 1u) << since;
+  terminal.Type("Backup 3 W Full\n");
+  ASSERT_TRUE(terminal.Reaches("Message written OK\r\n", at_fg)) << terminal.screen();
+  EXPECT_EQ(box.Calls(),
+            (std::vector<Call>{Loaded(), Created("Backup"), Written("Backup", 3, 2, "Full")}));
 }
 
 // Continued in the background (bg), the tool is not the terminal's to
