@@ -719,6 +719,18 @@ const ClickCase kClickCases[] = {
      {},
      "Event Log Record written OK",
      {Loaded(), Written("Backup", 1, 2, Repeat(1021, 'b') + Utf8(kFamily))}},
+    // One letter under 32000 accents, pasted, would count one and take
+    // more than the library takes: it counts for more than the places
+    // left, and is left out whole, as in the Windows window.
+    {"a letter with 32000 accents is left out whole",
+     "Backup",
+     "Disk nearly full" + QString(32000, QChar(0x0301)),
+     -1,
+     -1,
+     {kLog},
+     {},
+     "Event Log Record written OK",
+     {Loaded(), Written("Backup", 1, 2, "Disk nearly ful")}},
     {"texts go over in the locale's encoding",
      QString::fromUtf8("Café Ölmühle"),
      QString::fromUtf8("Disk\u00A0nearly full"),
