@@ -14,7 +14,7 @@ void FixedBuffer::StoreWithNul(std::u16string_view text) {
   stored.resize(FirstClusterUnits(stored, length_, &count));
   // Where the next character counts for more than the places left, the
   // text is cut before it, and the NUL, cut with it, ends what is kept.
-  if (count < length_ && stored.back() != u'\0') {
+  if (count < length_ && stored.size() <= text.size()) {
     stored.push_back(u'\0');
     ++count;
   }

@@ -395,6 +395,11 @@ TEST(FixedBufferTest, ALongCharacterCountsForMoreSoTheBufferBoundsWhatItHolds) {
     EXPECT_LE(kept.size(), kLibraryTakes);
     EXPECT_EQ(journal::CharacterCount(chars), journal::kDescBufferLength);
   }
+  // The NUL that ends a text cut so comes after the text kept, whatever
+  // that text holds.
+  journal::FixedBuffer five(5);
+  five.StoreWithNul(u"ab\0" + marked(u'e', 40));
+  EXPECT_EQ(five.chars(), std::u16string(u"ab\0\0 ", 5));
 }
 
 TEST_F(JournalTest, NothingCarriesOverFromALongerEarlierText) {
