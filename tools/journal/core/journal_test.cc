@@ -398,7 +398,7 @@ TEST(FixedBufferTest, ALongCharacterCountsForMoreSoTheBufferBoundsWhatItHolds) {
   // The NUL that ends a text cut so comes after the text kept, whatever
   // that text holds.
   journal::FixedBuffer five(5);
-  five.StoreWithNul(u"ab\0" + marked(u'e', 40));
+  five.StoreWithNul(std::u16string(u"ab\0", 3) + marked(u'e', 70));
   EXPECT_EQ(five.chars(), std::u16string(u"ab\0\0 ", 5));
 }
 
