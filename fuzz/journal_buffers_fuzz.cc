@@ -152,19 +152,75 @@ std::u16string Decimal(int32_t value) {
   return std::u16string(digits.begin(), digits.end());
 }
 
+// Whether `text` from `at` on is one NUL, then blanks to the end.
+bool NulThenBlanks(std::u16string_view text, size_t at) {
+  return at < text.size() && text[at] == u'\0' &&
+         text.find_first_not_of(u' ', at + 1) == std::u16string_view::npos;
+}
+
 // A buffer after storing `text`: the text, one NUL, blanks to the end; or
-// the text's first characters only, never half of one.
+// the text's first characters only, never half of one, and a NUL and
+// blanks where the next counts for more than the places left.  Never more
+// units than the buffer's characters can take.
 void CheckBuffer(journal::FixedBuffer& buffer, size_t length, std::u16string_view text) {
   buffer.StoreWithNul(text);
   const std::u16string& chars = buffer.chars();
   Check(Characters(chars) == length, "a buffer changed its length");
+  Check(chars.size() <= length * journal::kUnitsPerCharacter, "a buffer holds too many units");
   if (Characters(text) >= length) {
-    Check(chars == FirstCharacters(text, length), "a long text not cut to the buffer");
+    size_t count = 0;
+    const std::u16string_view first = FirstCharacters(text, length, &count);
+    Check(chars.substr(0, first.size()) == first &&
+              (count == length ? chars.size() == first.size() : NulThenBlanks(chars, first.size())),
+          "a long text not cut to the buffer");
   } else {
     Check(chars.substr(0, text.size()) == text && chars[text.size()] == u'\0' &&
               chars.find_first_not_of(u' ', text.size() + 1) == std::u16string::npos,
           "not the text, one NUL, then blanks");
   }
+}
+
+bool IsIsolate(char16_t c) { return c >= u'\u2066' && c <= u'\u2069'; }
+
+bool IsParagraphSeparator(char16_t c) {
+  return c == u'\n' || c == u'\r' || (c >= 0x1C && c <= 0x1E) || c == 0x85 || c == u'\u2029';
+}
+
+// The status line after Create Source: the fixed text around the name as
+// passed, which stands in an isolate that nothing in it closes early or
+// leaves open (a paragraph separator ends every isolate: one opens anew
+// after it); the name's own isolates aside, the name is whole.
+bool IsolatesTheName(std::u16string_view status, std::u16string_view passed) {
+  const std::u16string_view head = u"Source < ", tail = u"> Created OK";
+  if (status.size() < head.size() + tail.size() || status.substr(0, head.size()) != head ||
+      status.substr(status.size() - tail.size()) != tail)
+    return false;
+  const std::u16string_view name =
+      status.substr(head.size(), status.size() - head.size() - tail.size());
+  if (name.empty() || name.front() != u'\u2068') return false;
+  size_t depth = 0;
+  for (size_t i = 0; i < name.size(); ++i) {
+    const char16_t c = name[i];
+    if (c == u'\u2069') {
+      if (depth == 0 || (--depth == 0 && i + 1 != name.size())) return false;
+    } else if (IsIsolate(c)) {
+      ++depth;
+    } else if (IsParagraphSeparator(c)) {
+      depth = 0;
+      const bool crlf = c == u'\r' && i + 1 < name.size() && name[i + 1] == u'\n';
+      if (!crlf && (i + 1 == name.size() || name[i + 1] != u'\u2068')) return false;
+    } else if (depth == 0) {
+      return false;
+    }
+  }
+  if (depth != 0) return false;
+  auto without_isolates = [](std::u16string_view text) {
+    std::u16string kept;
+    for (char16_t c : text)
+      if (!IsIsolate(c)) kept.push_back(c);
+    return kept;
+  };
+  return without_isolates(name) == without_isolates(passed);
 }
 
 }  // namespace
@@ -227,11 +283,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       Check(view.warnings.empty() && g_seen.creates == 1 && g_seen.writes == 0,
             "Create Source did not call once");
       Check(g_seen.source == LibraryView(source), "Create Source did not pass the whole name");
-      std::u16string wanted = g_status
-                                  ? u"CreateSource returned error <" + Decimal(g_status) + u">"
-                                  : u"Source < \u2068" + AsPassed(source) + u"\u2069> Created OK";
-      Check(view.status.size() == 1 && view.status[0] == wanted,
-            "wrong status after Create Source");
+      if (g_status) {
+        Check(view.status.size() == 1 &&
+                  view.status[0] == u"CreateSource returned error <" + Decimal(g_status) + u">",
+              "wrong status after Create Source");
+      } else {
+        Check(view.status.size() == 1 && IsolatesTheName(view.status[0], AsPassed(source)),
+              "the status line does not isolate the name");
+      }
       continue;
     }
 

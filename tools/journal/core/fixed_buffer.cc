@@ -12,6 +12,12 @@ void FixedBuffer::StoreWithNul(std::u16string_view text) {
   stored.push_back(u'\0');
   size_t count = 0;
   stored.resize(FirstClusterUnits(stored, length_, &count));
+  // Where the next character counts for more than the places left, the
+  // text is cut before it, and the NUL, cut with it, ends what is kept.
+  if (count < length_ && stored.size() <= text.size()) {
+    stored.push_back(u'\0');
+    ++count;
+  }
   stored.append(length_ - count, u' ');
   chars_ = std::move(stored);
 }

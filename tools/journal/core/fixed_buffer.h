@@ -2,8 +2,10 @@
 // character, so the buffer reads the text, one NUL, then blanks to its end;
 // of a text as long as the buffer or longer, its first characters only.
 // A character is what a person sees as one (grapheme.h): a flag, an emoji
-// sequence or a letter with its accents is one, however many code points
-// and UTF-16 units it takes, and is never cut.
+// sequence, an Indic conjunct or a letter with its accents is one, however
+// many code points and UTF-16 units it takes, and is never cut; one of
+// more than kUnitsPerCharacter units counts for more (grapheme.h), so that
+// a buffer's length bounds what it holds.
 #ifndef VANTOR_TOOLS_JOURNAL_CORE_FIXED_BUFFER_H_
 #define VANTOR_TOOLS_JOURNAL_CORE_FIXED_BUFFER_H_
 
@@ -13,7 +15,7 @@
 
 namespace journal {
 
-// The characters of `text`, as a person sees them.
+// The characters of `text`, as a person sees them, as counted (grapheme.h).
 size_t CharacterCount(std::u16string_view text);
 
 class FixedBuffer {

@@ -34,7 +34,52 @@ bool Passes(JournalView& view, std::u16string_view text, const TextRule& rule) {
   return true;
 }
 
+// `name` between U+2068 FIRST STRONG ISOLATE and U+2069 POP DIRECTIONAL
+// ISOLATE, so that a bidi control or right-to-left letters in it order only
+// the name.  The name must not end the isolate itself: a U+2069 of its own
+// that no isolate of its own opened would close the one around it, and is
+// left out; isolates it opens and leaves open are closed before the one
+// around it.  A paragraph separator ends every isolate, so after one the
+// rest of the name is isolated anew.
+std::u16string Isolated(std::u16string_view name) {
+  std::u16string isolated = u"\u2068";
+  size_t open = 0;
+  for (size_t i = 0; i < name.size(); ++i) {
+    const char16_t c = name[i];
+    switch (c) {
+      case u'\u2066':  // LEFT-TO-RIGHT ISOLATE
+      case u'\u2067':  // RIGHT-TO-LEFT ISOLATE
+      case u'\u2068': ++open; break;
+      case u'\u2069':
+        if (open == 0) continue;
+        --open;
+        break;
+      case u'\n':
+      case u'\r':
+      case u'\x1C':
+      case u'\x1D':
+      case u'\x1E':
+      case u'\x85':
+      case u'\u2029':
+        isolated += c;
+        if (c == u'\r' && i + 1 < name.size() && name[i + 1] == u'\n') continue;  // one break
+        isolated += u'\u2068';
+        open = 0;
+        continue;
+      default: break;
+    }
+    isolated += c;
+  }
+  isolated.append(open, u'\u2069');
+  return isolated + u'\u2069';
+}
+
 }  // namespace
+
+std::u16string CreateSourceStatusText(int32_t status, std::u16string_view source_name) {
+  if (status != 0) return u"CreateSource returned error <" + Decimal(status) + u">";
+  return u"Source < " + Isolated(source_name) + u"> Created OK";
+}
 
 int32_t MessageNumberForSelection(int position) { return position + 1; }
 
@@ -45,14 +90,6 @@ int32_t EventTypeForSelection(int position) {
     case 2: return VANTOR_TYPE_INFORMATION;
     default: return 0;
   }
-}
-
-std::u16string CreateSourceStatusText(int32_t status, std::u16string_view source_name) {
-  if (status != 0) return u"CreateSource returned error <" + Decimal(status) + u">";
-  // The name between U+2068 FIRST STRONG ISOLATE and U+2069 POP DIRECTIONAL
-  // ISOLATE: a bidi control or right-to-left letters in it then order
-  // only the name, and the fixed text around it reads as written.
-  return u"Source < \u2068" + std::u16string(source_name) + u"\u2069> Created OK";
 }
 
 std::u16string LogEventStatusText(int32_t status) {

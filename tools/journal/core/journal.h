@@ -44,7 +44,8 @@ inline constexpr std::u16string_view kDescHasNul =
 int32_t MessageNumberForSelection(int position);
 int32_t EventTypeForSelection(int position);
 
-// The name in the status line is set apart as a bidi isolate, invisible.
+// The name in the status line is set apart as a bidi isolate, invisible,
+// which nothing in the name can end early.
 std::u16string CreateSourceStatusText(int32_t status, std::u16string_view source_name);
 std::u16string LogEventStatusText(int32_t status);
 

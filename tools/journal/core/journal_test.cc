@@ -242,6 +242,9 @@ TEST_F(JournalTest, LengthsCountCharactersAsAPersonSeesThem) {
       {"eleven accented letters", u"Backup", times(11, kAccentedE), true},
       {"ten letters and CR LF", u"Backup", Chars(10) + u"\r\n", true},
       {"nine letters and CR LF", u"Backup", Chars(9) + u"\r\n", false},
+      {"four conjuncts", times(4, journal_test::kKsha), u"Disk nearly full", false},
+      {"four conjuncts and a letter", times(4, journal_test::kKsha) + u"a", u"Disk nearly full",
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -284,6 +287,13 @@ TEST_F(JournalTest, CutsNeverSplitWhatAPersonSeesAsOne) {
        Chars(1021, u'b') + kFamily},
       {"1023 letters, a family and one more", u"Backup", Chars(1023, u'b') + kFamily + u"x",
        u"Backup", Chars(1023, u'b') + kFamily},
+      {"63 letters and a conjunct", Chars(63, u'k') + journal_test::kKsha, u"Disk nearly full",
+       Chars(63, u'k') + journal_test::kKsha, u"Disk nearly full"},
+      // One letter under 32000 accents, pasted: it would count one and
+      // take 32001 units, more than the library takes.  It counts for more
+      // than the places left, and goes whole.
+      {"a letter with 32000 accents", u"Backup", u"Disk nearly full" + Chars(32000, u'\u0301'),
+       u"Backup", u"Disk nearly ful"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -344,6 +354,54 @@ TEST(FixedBufferTest, CutsBetweenWhatAPersonSeesAsCharacters) {
   }
 }
 
+// Whatever the characters, 1024 of them never hold more UTF-16 units than
+// the library takes (31839, the event log's limit), and a character is
+// kept whole or not at all.
+TEST(FixedBufferTest, ALongCharacterCountsForMoreSoTheBufferBoundsWhatItHolds) {
+  constexpr size_t kLibraryTakes = 31839;
+  auto marked = [](char16_t base, size_t marks) {
+    return std::u16string(1, base) + std::u16string(marks, u'\u0301');
+  };
+  auto times = [](size_t n, const std::u16string& s) {
+    std::u16string r;
+    while (n--) r += s;
+    return r;
+  };
+  // A tag sequence of supplementary characters: two units each.
+  std::u16string tagged = u"\U0001F3F4";
+  for (int i = 0; i < 40; ++i) tagged += u"\U000E0067";
+  struct Case {
+    const char* what;
+    std::u16string text;
+    std::u16string kept;  // up to the NUL, or the whole buffer
+  } cases[] = {
+      {"a letter with 32000 accents", u"Disk nearly full" + Chars(32000, u'\u0301'),
+       u"Disk nearly ful"},
+      {"letters of 31 units, one each", times(2000, marked(u'e', 30)),
+       times(1024, marked(u'e', 30))},
+      {"letters of 32 units, two each", times(2000, marked(u'e', 31)),
+       times(512, marked(u'e', 31))},
+      {"a letter of 32 units in the last place", Chars(1023, u'b') + marked(u'e', 31),
+       Chars(1023, u'b')},
+      {"supplementary tags of 82 units, three each", times(400, tagged), times(341, tagged)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    journal::FixedBuffer buffer(journal::kDescBufferLength);
+    buffer.StoreWithNul(c.text);
+    const std::u16string& chars = buffer.chars();
+    const std::u16string kept = chars.substr(0, chars.find(u'\0'));
+    EXPECT_EQ(kept, c.kept);
+    EXPECT_LE(kept.size(), kLibraryTakes);
+    EXPECT_EQ(journal::CharacterCount(chars), journal::kDescBufferLength);
+  }
+  // The NUL that ends a text cut so comes after the text kept, whatever
+  // that text holds.
+  journal::FixedBuffer five(5);
+  five.StoreWithNul(std::u16string(u"ab\0", 3) + marked(u'e', 70));
+  EXPECT_EQ(five.chars(), std::u16string(u"ab\0\0 ", 5));
+}
+
 TEST_F(JournalTest, NothingCarriesOverFromALongerEarlierText) {
   form.LogEvent(Chars(70, u'L'), Chars(40, u'D'), 0, 1);
   form.LogEvent(u"Short", Chars(11, u'e'), 0, 1);
@@ -375,6 +433,55 @@ TEST_F(JournalTest, StatusTexts) {
   g_status = 0;
   form.CreateSource(u" Two words ");
   EXPECT_EQ(view.status.back(), u"Source < \u2068 Two words \u2069> Created OK");
+}
+
+// Nothing in a name ends the isolate around it early: a U+2069 of its own
+// that would close it is left out, isolates it leaves open are closed, and
+// after a paragraph separator, which ends every isolate, the rest of the
+// name is isolated anew.
+TEST_F(JournalTest, NothingInTheNameEndsItsIsolate) {
+  struct Case {
+    const char* what;
+    std::u16string name, shown;
+  } cases[] = {
+      {"a PDI, then an override",
+       u"\u2069\u202E"
+       u"EDCBA",
+       u"\u2068\u202E"
+       u"EDCBA\u2069"},
+      {"two PDIs, then an embedding",
+       u"\u2069\u2069\u202B"
+       u"EDCBA",
+       u"\u2068\u202B"
+       u"EDCBA\u2069"},
+      {"an isolate of its own left open", u"\u2066\u05E9\u05DC\u05D5\u05DD",
+       u"\u2068\u2066\u05E9\u05DC\u05D5\u05DD\u2069\u2069"},
+      {"an isolate of its own closed, then a PDI",
+       u"\u2067"
+       u"ab\u2069\u2069"
+       u"cde",
+       u"\u2068\u2067"
+       u"ab\u2069"
+       u"cde\u2069"},
+      {"a line break, then an override",
+       u"ab\r\n\u202E"
+       u"EDCBA",
+       u"\u2068"
+       u"ab\r\n\u2068\u202E"
+       u"EDCBA\u2069"},
+      {"an isolate open at a paragraph separator",
+       u"\u2067"
+       u"ab\u2029\u2069\u202E"
+       u"cd",
+       u"\u2068\u2067"
+       u"ab\u2029\u2068\u202E"
+       u"cd\u2069"},
+  };
+  g_status = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(journal::CreateSourceStatusText(0, c.name), u"Source < " + c.shown + u"> Created OK");
+  }
 }
 
 TEST_F(JournalTest, BindsLazilyOnceAndNeverReleases) {

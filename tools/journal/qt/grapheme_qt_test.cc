@@ -44,8 +44,9 @@ TEST_P(GraphemeQtTest, QtSeesTheSameCharacters) {
   std::vector<size_t> expected;
   size_t at = 0;
   for (const std::u16string& character : c.characters) expected.push_back(at += character.size());
-  EXPECT_EQ(QtEnds(Q(text)), expected);
   EXPECT_EQ(CoreEnds(text), expected);
+  if (c.qt_differs) GTEST_SKIP() << c.qt_differs;
+  EXPECT_EQ(QtEnds(Q(text)), expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, GraphemeQtTest, testing::ValuesIn(journal_test::GraphemeCases()),
@@ -72,7 +73,8 @@ void Append(std::u16string& text, char32_t c) {
 // (its syllables for Indic scripts, libthai's for Thai), not by Unicode's:
 // there the core keeps to Unicode, whose own test it passes, and both
 // windows still agree.  Qt 6.4 also parts U+111E1..U+111F4 (Sinhala) in
-// the middle of their surrogate pairs.
+// the middle of their surrogate pairs.  Where Unicode joins consonants by a
+// virama, Qt agrees: that is compared below.
 bool QtTailors(char32_t c) {
   switch (QChar::script(c)) {
     case QChar::Script_Devanagari:
@@ -149,6 +151,57 @@ TEST(GraphemeQtTest, EveryCodePointJoinsAsInQt) {
     EXPECT_EQ(differences, 0);
   }
   EXPECT_GT(checked, 100000);
+}
+
+// Letters newer than the tables of Qt 6.4's Indic syllables, which it
+// takes for no consonant (as it takes Telugu's nukta, of Unicode 14, for
+// no mark).
+bool QtTakesForNoConsonant(char16_t c) {
+  return (c >= 0x0978 && c <= 0x097A) || c == 0x0AF9 || c == 0x0C34 ||
+         (c >= 0x0C58 && c <= 0x0C5A) || c == 0x0D29 || c == 0x0D3A;
+}
+
+// In the six scripts whose consonants Unicode joins by a virama, every
+// consonant after every consonant of its script and the script's virama,
+// as such, with a nukta before the virama, and with ZWJ after it: Qt
+// parts these by its own syllables, and agrees with Unicode's conjuncts.
+
+TEST(GraphemeQtTest, EveryConjunctJoinsAsInQt) {
+  using journal::grapheme_internal::Conjunct;
+  using journal::grapheme_internal::ConjunctOf;
+  struct Script {
+    QChar::Script script;
+    char16_t virama, nukta;
+  } scripts[] = {
+      {QChar::Script_Devanagari, 0x094D, 0x093C}, {QChar::Script_Bengali, 0x09CD, 0x09BC},
+      {QChar::Script_Gujarati, 0x0ACD, 0x0ABC},   {QChar::Script_Oriya, 0x0B4D, 0x0B3C},
+      {QChar::Script_Telugu, 0x0C4D, 0},          {QChar::Script_Malayalam, 0x0D4D, 0},
+  };
+  int checked = 0, differences = 0;
+  for (const Script& script : scripts) {
+    std::vector<char16_t> consonants;
+    for (char16_t c = 0x0900; c < 0x0D80; ++c)
+      if (QChar::script(c) == script.script && ConjunctOf(c) == Conjunct::kConsonant &&
+          !QtTakesForNoConsonant(c))
+        consonants.push_back(c);
+    ASSERT_GT(consonants.size(), 20u) << int(script.virama);
+    std::vector<std::u16string> joins = {{script.virama}, {script.virama, u'\u200D'}};
+    if (script.nukta) joins.push_back({script.nukta, script.virama});
+    for (const std::u16string& join : joins) {
+      for (char16_t first : consonants) {
+        for (char16_t second : consonants) {
+          const std::u16string text = first + join + second;
+          if (QtEnds(Q(text)) != CoreEnds(text) && ++differences <= 10)
+            ADD_FAILURE() << "U+" << std::hex << uint32_t(first) << " U+" << uint32_t(join[0])
+                          << " U+" << uint32_t(second) << ": Qt and the core differ"
+                          << Diff(QtEnds(Q(text)), CoreEnds(text), 0);
+          ++checked;
+        }
+      }
+    }
+  }
+  EXPECT_EQ(differences, 0);
+  EXPECT_GT(checked, 10000);
 }
 
 }  // namespace

@@ -719,6 +719,18 @@ const ClickCase kClickCases[] = {
      {},
      "Event Log Record written OK",
      {Loaded(), Written("Backup", 1, 2, Repeat(1021, 'b') + Utf8(kFamily))}},
+    // One letter under 32000 accents, pasted, would count one and take
+    // more than the library takes: it counts for more than the places
+    // left, and is left out whole, as in the Windows window.
+    {"a letter with 32000 accents is left out whole",
+     "Backup",
+     "Disk nearly full" + QString(32000, QChar(0x0301)),
+     -1,
+     -1,
+     {kLog},
+     {},
+     "Event Log Record written OK",
+     {Loaded(), Written("Backup", 1, 2, "Disk nearly ful")}},
     {"texts go over in the locale's encoding",
      QString::fromUtf8("Café Ölmühle"),
      QString::fromUtf8("Disk\u00A0nearly full"),
@@ -807,12 +819,21 @@ qreal XOf(const QLabel* status, int index) {
 // A bidi control or right-to-left letters in the name order the name only:
 // the fixed text around it reads as written, left to right.
 TEST_F(JournalWindowTest, StatusLineIsolatesTheName) {
+  const QString fsi(QChar(0x2068)), pdi(QChar(0x2069)), rlo(QChar(0x202E)), lri(QChar(0x2066));
+  const QString hebrew = QString::fromUtf8("\u05E9\u05DC\u05D5\u05DD");
   struct Case {
     const char* what;
     QString name;
-  } cases[] = {{"a right-to-left override", QString(QChar(0x202E)) + "EDCBA"},
+    QString shown = {};  // between "Source < " and "> Created OK"; empty: the name isolated
+  } cases[] = {{"a right-to-left override", rlo + "EDCBA"},
                {"a right-to-left embedding", QString(QChar(0x202B)) + "EDCBA"},
-               {"Hebrew with digits", QString::fromUtf8("\u05E9\u05DC\u05D5\u05DD 12")}};
+               // A U+2069 of its own would close the isolate around it.
+               {"a PDI that closes the isolate, then an override", pdi + rlo + "EDCBA",
+                fsi + rlo + "EDCBA" + pdi},
+               {"two PDIs, then an override", pdi + pdi + rlo + "EDCBA", fsi + rlo + "EDCBA" + pdi},
+               {"an isolate of its own left open", lri + hebrew, fsi + lri + hebrew + pdi + pdi},
+               {"an isolate of its own closed", lri + hebrew + pdi + rlo + "EDCBA"},
+               {"Hebrew with digits", hebrew + " 12"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Control<QLineEdit>("SourceName")->clear();
@@ -820,12 +841,12 @@ TEST_F(JournalWindowTest, StatusLineIsolatesTheName) {
     EXPECT_TRUE(Click(kCreate).empty());
     QLabel* status = StatusBar();
     const QString shown =
-        QString::fromUtf8("Source < \u2068") + c.name + QString::fromUtf8("\u2069> Created OK");
+        "Source < " + (c.shown.isEmpty() ? fsi + c.name + pdi : c.shown) + "> Created OK";
     EXPECT_EQ(status->text(), shown);
     const QString text = status->text();
     const int parts[] = {int(text.indexOf("Source")), int(text.indexOf("<")),
-                         int(text.indexOf(">")), int(text.indexOf("Created")),
-                         int(text.indexOf("OK"))};
+                         int(text.lastIndexOf(">")), int(text.lastIndexOf("Created")),
+                         int(text.lastIndexOf("OK"))};
     for (size_t i = 1; i < std::size(parts); ++i)
       EXPECT_LT(XOf(status, parts[i - 1]), XOf(status, parts[i]))
           << "the fixed text is out of order at " << text.mid(parts[i], 3).toStdString();
@@ -884,6 +905,9 @@ TEST_F(BundledLibraryTest, ANameRegisteredWholeIsWrittenRegistered) {
        true},
       {"63 letters and an accented one", QRepeat(63, 'e') + kAccentedE,
        Repeat(63, 'e') + Utf8(kAccentedE), true},
+      {"63 letters and a conjunct (KA VIRAMA SSA)",
+       QRepeat(63, 'k') + QString::fromUtf8("\u0915\u094D\u0937"),
+       Repeat(63, 'k') + "\u0915\u094D\u0937", true},
       // Longer than the buffer: the record's name is cut, and is not the
       // name that was registered.
       {"64 letters and a flag", QRepeat(64, 'g') + kFlag, Repeat(64, 'g'), false},

@@ -16,6 +16,7 @@ int main(int argc, char* argv[]) {
   // the 8-bit encoding the library's texts are handed over in.
   QApplication app(argc, argv);
   if (const char* why = WhyNoScreen()) guard->Fail(why);
+  if (const char* why = WhyUnseen()) guard->FailBecause(why);
   JournalWindow window(platform::SystemLibraryLoader());
   window.show();
   if (const char* why = WhyNotShown(window)) guard->Fail(why);

@@ -61,8 +61,9 @@ bool IsBesideThePoint(const HeldMessage& m) {
 }
 
 // The line for Qt's messages held so far and then its fatal one, if any;
-// `why`, the program's own finding, stands in where Qt said nothing.
-std::string FailureLine(const char* fatal, const char* why) {
+// `why`, the program's own finding, stands in where Qt said nothing, and
+// ends the line whatever Qt said where it is `decisive`.
+std::string FailureLine(const char* fatal, const char* why, bool decisive = false) {
   bool display = false, wayland = false;
   std::vector<std::string> reasons;
   for (const HeldMessage& m : Held()) {
@@ -75,7 +76,7 @@ std::string FailureLine(const char* fatal, const char* why) {
   if (display && !(wayland && IsSet("WAYLAND_DISPLAY")))
     return NoDisplayMessage(std::getenv("DISPLAY"));
   if (fatal) reasons.push_back(fatal);
-  if (reasons.empty() && why) reasons.push_back(why);
+  if (why && (reasons.empty() || decisive)) reasons.push_back(why);
   if (wayland) reasons.push_back("Qt's \"wayland\" plugin is in the package qt6-wayland");
   return QtFailureMessage(reasons);
 }
@@ -87,10 +88,33 @@ std::string FailureLine(const char* fatal, const char* why) {
   std::_Exit(kNoDisplayExitCode);
 }
 
+// Qt's own handler, which prints a message as Qt does.
+QtMessageHandler g_qt_handler = nullptr;
+
+void Print(const HeldMessage& m) {
+  const QMessageLogContext context(m.file.isNull() ? nullptr : m.file.constData(), m.line,
+                                   m.function.isNull() ? nullptr : m.function.constData(),
+                                   m.category.isNull() ? nullptr : m.category.constData());
+  g_qt_handler(m.type, context, m.text);
+}
+
+// Whether Qt may end the program after this message: a developer asked
+// for warnings (QT_FATAL_WARNINGS) or critical messages (QT_FATAL_CRITICALS)
+// to abort it.  Qt counts them down before it does, which is not told here.
+bool MayBeMadeFatal(QtMsgType type) {
+  return ((type == QtWarningMsg || type == QtCriticalMsg) && IsSet("QT_FATAL_WARNINGS")) ||
+         (type == QtCriticalMsg && IsSet("QT_FATAL_CRITICALS"));
+}
+
 void HoldMessage(QtMsgType type, const QMessageLogContext& context, const QString& text) {
   if (type == QtFatalMsg) EndWith(FailureLine(text.toLocal8Bit().constData(), nullptr));
   Held().push_back({type, QByteArray(context.file), QByteArray(context.function),
                     QByteArray(context.category), context.line, text});
+  if (MayBeMadeFatal(type)) {
+    // Held, it would die with the program: what was held goes out now.
+    for (const HeldMessage& m : Held()) Print(m);
+    Held().clear();
+  }
 }
 
 }  // namespace
@@ -128,6 +152,18 @@ const char* WhyNoScreen() {
   return QGuiApplication::screens().isEmpty() ? "Qt found no screen" : nullptr;
 }
 
+const char* WhyUnseen() {
+  // These two platforms draw into memory (offscreen) or nowhere (minimal),
+  // for tests and tools: a window on either runs on with nobody to see it.
+  // Qt names the platform without its options.
+  const QString platform = QGuiApplication::platformName();
+  if (platform == QLatin1String("offscreen"))
+    return "Qt's offscreen platform (QT_QPA_PLATFORM) shows the window to no one";
+  if (platform == QLatin1String("minimal"))
+    return "Qt's minimal platform (QT_QPA_PLATFORM) shows the window to no one";
+  return nullptr;
+}
+
 const char* WhyNotShown(const QWidget& window) {
   const QWindow* handle = window.windowHandle();
   if (!handle || !handle->handle()) return "Qt made no window on its platform";
@@ -138,20 +174,20 @@ const char* WhyNotShown(const QWidget& window) {
   return nullptr;
 }
 
-NoDisplayGuard::NoDisplayGuard() { qInstallMessageHandler(HoldMessage); }
+NoDisplayGuard::NoDisplayGuard() { g_qt_handler = qInstallMessageHandler(HoldMessage); }
 
 NoDisplayGuard::~NoDisplayGuard() {
   qInstallMessageHandler(nullptr);
-  for (const HeldMessage& m : Held()) {
-    const QMessageLogContext context(m.file.isNull() ? nullptr : m.file.constData(), m.line,
-                                     m.function.isNull() ? nullptr : m.function.constData(),
-                                     m.category.isNull() ? nullptr : m.category.constData());
-    qt_message_output(m.type, context, m.text);
-  }
+  for (const HeldMessage& m : Held()) Print(m);
   Held().clear();
 }
 
 void NoDisplayGuard::Fail(const char* why) {
   qInstallMessageHandler(nullptr);
   EndWith(FailureLine(nullptr, why));
+}
+
+void NoDisplayGuard::FailBecause(const char* why) {
+  qInstallMessageHandler(nullptr);
+  EndWith(FailureLine(nullptr, why, true));
 }

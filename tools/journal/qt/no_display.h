@@ -28,6 +28,10 @@ std::string QtFailureMessage(const std::vector<std::string>& reasons);
 // all; null when it has.
 const char* WhyNoScreen();
 
+// Why no window Qt shows on its platform can be seen by anyone: it is one
+// that draws into memory or nowhere; null when it is not.
+const char* WhyUnseen();
+
 // Why `window`, shown, cannot be seen: the platform made no window for it,
 // or it puts only Vulkan surfaces on the screen and never what widgets
 // paint; null when it can.
@@ -50,6 +54,10 @@ class NoDisplayGuard {
   // Ends the program with the line: Qt's messages held so far are the
   // reason, `why` where Qt gave none.
   [[noreturn]] void Fail(const char* why);
+
+  // Ends the program with the line: Qt's messages held so far, then `why`,
+  // which is the reason whatever Qt said on the way.
+  [[noreturn]] void FailBecause(const char* why);
 };
 
 #endif  // VANTOR_TOOLS_JOURNAL_QT_NO_DISPLAY_H_

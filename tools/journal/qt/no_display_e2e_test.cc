@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -34,17 +36,25 @@ class DisplayEnvironment {
   explicit DisplayEnvironment(const std::optional<std::string>& display,
                               const char* platform = nullptr,
                               const std::vector<std::pair<const char*, const char*>>& more = {}) {
+    // A null value in `more` unsets the name.
     for (const char* name : kNames) {
-      const char* value = std::getenv(name);
-      saved_.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
+      Save(name);
       unsetenv(name);
     }
     if (display) setenv("DISPLAY", display->c_str(), 1);
     if (platform) setenv("QT_QPA_PLATFORM", platform, 1);
-    for (const auto& [name, value] : more) setenv(name, value, 1);
+    for (const auto& [name, value] : more) {
+      Save(name);
+      if (value)
+        setenv(name, value, 1);
+      else
+        unsetenv(name);
+    }
   }
   ~DisplayEnvironment() {
-    for (const auto& [name, value] : saved_) {
+    // Put back last saved first, so that a name saved twice ends as it began.
+    for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
+      const auto& [name, value] = *it;
       if (value)
         setenv(name, value->c_str(), 1);
       else
@@ -53,6 +63,10 @@ class DisplayEnvironment {
   }
 
  private:
+  void Save(const char* name) {
+    const char* value = std::getenv(name);
+    saved_.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
+  }
   // Everything that would steer Qt to a platform other than the usual one.
   static constexpr const char* kNames[] = {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM",
                                            "XDG_SESSION_TYPE"};
@@ -147,9 +161,9 @@ std::optional<bool> HasWaylandPlugin() {
 
 struct CannotShowCase {
   const char* what;
-  const char* platform;  // null: Qt's own choice
-  std::vector<std::pair<const char*, const char*>> environment;
-  std::vector<std::string> said;  // each in the line, in this order
+  const char* platform;                                          // null: Qt's own choice
+  std::vector<std::pair<const char*, const char*>> environment;  // a null value: unset
+  std::vector<std::string> said;                                 // each in the line, in this order
   // Why the case cannot run here, or null.
   std::function<const char*()> unavailable = [] { return nullptr; };
 };
@@ -176,6 +190,21 @@ std::vector<CannotShowCase> CannotShowCases() {
        {},
        {start,
         "vkkhrdisplay platform plugin only supports QWindow with surfaceType == VulkanSurface"}},
+      // Platforms for tests and tools, which show nothing to anyone.
+      {"the offscreen platform", "offscreen", {}, {start, "Qt's offscreen platform"}},
+      {"the offscreen platform with options",
+       "offscreen:size=800x600",
+       {},
+       {start, "Qt's offscreen platform"}},
+      {"the minimal platform", "minimal", {}, {start, "Qt's minimal platform"}},
+      {"the minimal platform with options",
+       "minimal:enable_fonts",
+       {},
+       {start, "Qt's minimal platform"}},
+      {"the minimal platform, no runtime folder",
+       "minimal",
+       {{"XDG_RUNTIME_DIR", nullptr}},
+       {start, "Qt's minimal platform"}},
       {"a Wayland session without X and without the Wayland plugin",
        nullptr,
        {{"XDG_SESSION_TYPE", "wayland"}, {"WAYLAND_DISPLAY", "wayland-0"}},
@@ -224,5 +253,24 @@ TEST_P(CannotShowTest, OneLineWithQtsReasonAndExitCodeOne) {
 
 INSTANTIATE_TEST_SUITE_P(CannotShow, CannotShowTest, testing::ValuesIn(CannotShowCases()),
                          harness::CaseName<CannotShowCase>);
+
+// Where a developer has Qt abort at its first warning, Qt ends the program
+// before it can say anything of its own: the warning it aborts at, held
+// back until then, is printed first, as Qt would have printed it.
+TEST(QtFatalWarningsTest, TheWarningQtAbortsAtIsPrinted) {
+  ASSERT_TRUE(Exists(kTimeout)) << kTimeout << " is missing (Debian package coreutils)";
+  DisplayEnvironment environment(std::nullopt, "minimal",
+                                 {{"XDG_RUNTIME_DIR", nullptr}, {"QT_FATAL_WARNINGS", "1"}});
+  // No core file of the abort, which is what the test asks for.
+  rlimit core;
+  ASSERT_EQ(getrlimit(RLIMIT_CORE, &core), 0);
+  core.rlim_cur = 0;
+  ASSERT_EQ(setrlimit(RLIMIT_CORE, &core), 0);
+  const harness::ProcessResult result = RunBounded();
+  ASSERT_NE(result.exit_code, uint32_t{kTimedOut}) << "still running after 20 s: " << result.err;
+  EXPECT_EQ(result.exit_code, 128u + SIGABRT) << result.err;
+  EXPECT_EQ(result.err.rfind("QStandardPaths: XDG_RUNTIME_DIR not set", 0), 0u) << result.err;
+  EXPECT_EQ(result.out, "");
+}
 
 }  // namespace

@@ -421,6 +421,17 @@ class RunningJournal {
         << "typed text did not arrive: \"" << Utf8(TextOf(field)) << "\"";
   }
 
+  // Puts `text` in the field at once, as a paste does: typed, a text of
+  // tens of thousands of characters would outlast the test's patience.
+  void PasteInto(HWND field, std::u16string_view text) {
+    TabTo(field);
+    const std::wstring wide(text.begin(), text.end());
+    DWORD_PTR result = 0;
+    SendMessageTimeoutW(field, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(wide.c_str()),
+                        SMTO_ABORTIFHUNG, 5000, &result);
+    ASSERT_TRUE(WaitUntil([&] { return TextOf(field) == wide; })) << "pasted text did not arrive";
+  }
+
   // Chooses a list's item with the arrow keys.
   void Choose(HWND list, int position) {
     TabTo(list);
@@ -896,6 +907,13 @@ std::wstring AsShown(std::u16string_view text) {
   return std::wstring(passed.begin(), passed.end());
 }
 
+// The same for a name that starts with a U+2069 of its own: where the code
+// page keeps it (UTF-8), it is left out, as it would close the isolate.
+std::wstring AsShownLessALeadingPdi(std::u16string_view rest) {
+  const std::wstring pdi = AsShown(u"\u2069");
+  return (pdi == L"\u2069" ? L"" : pdi) + AsShown(rest);
+}
+
 const ClickCase kClickCases[] = {
     // Create Source.
     {"name of four characters refused",
@@ -967,6 +985,20 @@ const ClickCase kClickCases[] = {
                  u"EDCBA") +
          L"\u2069> Created OK",
      {Loaded(), Created(platform::ToAnsi(u"\u202B"
+                                         u"EDCBA"))}},
+    {"a PDI of the name's own, then an override, stays in the isolate",
+     u"\u2069\u202E"
+     u"EDCBA",
+     u"",
+     0,
+     1,
+     {B::kCreateSource},
+     {nullptr},
+     L"Source < \u2068" +
+         AsShownLessALeadingPdi(u"\u202E"
+                                u"EDCBA") +
+         L"\u2069> Created OK",
+     {Loaded(), Created(platform::ToAnsi(u"\u2069\u202E"
                                          u"EDCBA"))}},
 
     // Log event.
@@ -1121,7 +1153,11 @@ TEST_P(JournalClickTest, ShowsAndCallsWhatTheClickAsks) {
   sandbox_.SetStatuses(c.create_status, c.write_status);
   RunningJournal journal(sandbox_);
   if (!c.source.empty()) journal.TypeInto(journal.source_name, c.source);
-  if (!c.desc.empty()) journal.TypeInto(journal.event_desc, c.desc);
+  constexpr size_t kTypedAtMost = 4096;
+  if (c.desc.size() > kTypedAtMost)
+    journal.PasteInto(journal.event_desc, c.desc);
+  else if (!c.desc.empty())
+    journal.TypeInto(journal.event_desc, c.desc);
   if (c.event_id != 0) journal.Choose(journal.event_id, c.event_id);
   if (c.event_level != 1) journal.Choose(journal.event_level, c.event_level);
   std::wstring source = TextOf(journal.source_name), desc = TextOf(journal.event_desc);
@@ -1214,6 +1250,7 @@ const std::u16string kFlag = journal_test::kFlag;
 const std::u16string kFamily = journal_test::kFamily;
 const std::u16string kKeycap = journal_test::kKeycap;
 const std::u16string kAccentedE = journal_test::kAccentedE;
+const std::u16string kKsha = journal_test::kKsha;
 std::u16string Times(size_t n, std::u16string_view unit) {
   std::u16string text;
   while (n--) text += unit;
@@ -1294,6 +1331,37 @@ const ClickCase kAsAPersonSeesThemCases[] = {
      {nullptr},
      L"Event Log Record written OK",
      {Loaded(), Written("Backup", 1, 2, platform::ToAnsi(Times(1021, u"b") + kFamily))}},
+    {"four conjuncts are four characters",
+     Times(4, kKsha),
+     u"",
+     0,
+     1,
+     {B::kCreateSource},
+     {kSourceTooShort},
+     L"Ready",
+     {}},
+    {"63 letters and a conjunct created and written whole",
+     Times(63, u"a") + kKsha,
+     u"Disk nearly full",
+     0,
+     1,
+     {B::kCreateSource, B::kLogEvent},
+     {nullptr, nullptr},
+     L"Event Log Record written OK",
+     {Loaded(), Created(platform::ToAnsi(Times(63, u"a") + kKsha)),
+      Written(platform::ToAnsi(Times(63, u"a") + kKsha), 1, 2, "Disk nearly full")}},
+    // One letter under 32000 accents, pasted, would count one and take
+    // more units than the event log takes: it counts for more than the
+    // places left, and is left out whole.
+    {"a letter with 32000 accents is left out whole",
+     u"Backup",
+     u"Disk nearly full" + std::u16string(32000, u'\u0301'),
+     0,
+     1,
+     {B::kLogEvent},
+     {nullptr},
+     L"Event Log Record written OK",
+     {Loaded(), Written("Backup", 1, 2, "Disk nearly ful")}},
 };
 
 INSTANTIATE_TEST_SUITE_P(AsAPersonSeesThem, JournalClickTest,

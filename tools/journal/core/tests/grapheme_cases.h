@@ -16,10 +16,13 @@ inline const std::u16string kKeycap = u"1\uFE0F\u20E3";
 inline const std::u16string kAccentedE = u"e\u0301";              // decomposed
 inline const std::u16string kThumbsUp = u"\U0001F44D\U0001F3FD";  // with a skin tone
 inline const std::u16string kHangul = u"\u1100\u1161\u11A8";      // jamo of one syllable
+inline const std::u16string kKsha = u"\u0915\u094D\u0937";        // Devanagari conjunct
 
 struct GraphemeCase {
   const char* what;
   std::vector<std::u16string> characters;
+  // Where Qt's QTextBoundaryFinder parts the text by rules of its own, why.
+  const char* qt_differs = nullptr;
 };
 
 inline void PrintTo(const GraphemeCase& c, std::ostream* os) { *os << c.what; }
@@ -49,6 +52,25 @@ inline const std::vector<GraphemeCase>& GraphemeCases() {
       {"Hangul L V then LVT then T", {u"\u1100\u1161", u"\uAC01\u11A8"}},
       {"a spacing mark: Devanagari", {u"\u0915\u093F", u"\u0916"}},
       {"a spacing mark: Thai sara am", {u"\u0E01\u0E33"}},
+      // Consonants joined by a virama, with the marks between them: one
+      // character each (Unicode 15.1's conjuncts).
+      {"a conjunct: KA VIRAMA SSA", {kKsha}},
+      {"kshatriya in Devanagari", {kKsha, u"\u0924\u094D\u0930\u093F", u"\u092F"}},
+      {"three consonants: stri", {u"\u0938\u094D\u0924\u094D\u0930\u0940"}},
+      {"kshatriya in Bengali",
+       {u"\u0995\u09CD\u09B7", u"\u09A4\u09CD\u09B0\u09BF", u"\u09AF\u09BC"}},
+      {"kshatriya in Malayalam", {u"\u0D15\u0D4D\u0D37", u"\u0D24\u0D4D\u0D30\u0D3F", u"\u0D2F"}},
+      {"a conjunct in Gujarati, Oriya and Telugu",
+       {u"\u0A95\u0ACD\u0AB7", u"\u0B15\u0B4D\u0B37", u"\u0C15\u0C4D\u0C37"}},
+      {"a nukta before the virama and ZWJ after it",
+       {u"\u0915\u093C\u094D\u0937", u"\u0915\u094D\u200D\u0937"}},
+      {"a virama at the end joins nothing", {u"\u0915\u094D", u"a"}},
+      {"a vowel sign between ends the conjunct",
+       {u"\u0915\u093F\u094D", u"\u0937"},
+       "Qt parts a virama after a vowel sign from it"},
+      {"a virama of a script without conjuncts: Tamil",
+       {u"\u0B95\u0BCD", u"\u0BB7"},
+       "Qt joins Tamil's conjuncts by its own syllables"},
       {"a prepended sign: Arabic number sign", {u"\u0600\u0661", u"\u0662"}},
       {"CR LF is one, LF CR two", {u"a", u"\r\n", u"\n", u"\r", u"b"}},
       {"a control character stands alone", {u"a", u"\t", u"\u0301"}},
