@@ -1547,6 +1547,95 @@ TEST_P(LinkOnTheWayTest, RefusedAndNothingChangedWhereItLeads) {
 INSTANTIATE_TEST_SUITE_P(Table, LinkOnTheWayTest, testing::ValuesIn(kLinksOnTheWay),
                          harness::DescriptionName<LinkOnTheWay>);
 
+// The first word of a text file of the system's; "" when it cannot be read.
+std::string FirstWord(const fs::path& file) {
+  std::ifstream in(file);
+  std::string word;
+  in >> word;
+  return word;
+}
+
+// Root with another user's settings that lead through a link of root's in
+// that user's folder: the user puts a link of its own in its place, of the
+// same length, while the library is between checking the link's owner and
+// reading where it leads.  strace holds the library's reading of a link,
+// and the user exchanges the two links then.
+struct SwappedLink {
+  const char* what;
+  const char* variable;  // set to root's link followed by `value`
+  const char* value;
+  const char* below;  // the folder of root's, below where the user's link leads
+};
+
+const SwappedLink kSwappedLinks[] = {
+    {"state folder", "XDG_STATE_HOME", "", "vantor"},
+    {"home", "HOME", "", ".local/state/vantor"},
+    {"own folder", "VANTORLIB_HOME", "/vantor", "vantor"},
+};
+
+void PrintTo(const SwappedLink& c, std::ostream* os) { *os << c.what; }
+
+class SwappedLinkTest : public LibraryTest, public testing::WithParamInterface<SwappedLink> {};
+
+TEST_P(SwappedLinkTest, LinkSwappedAfterItsOwnerWasCheckedIsNotFollowed) {
+  const SwappedLink& c = GetParam();
+  if (!IsRoot()) GTEST_SKIP() << "needs root, to act in another user's folder";
+  if (system("command -v strace >/dev/null") != 0)
+    GTEST_SKIP() << "strace is not installed (Debian package strace)";
+  fs::permissions(root_, fs::perms(0755));
+  // Both links' texts are as long, so that the one read fits the size of
+  // the one whose owner was checked.
+  fs::path user = root_ / "u", elsewhere = root_ / "rrrr";
+  fs::create_directory(user);
+  fs::create_directories(elsewhere / c.below);
+  fs::permissions(elsewhere / c.below, fs::perms(0700));
+  fs::create_directory_symlink(user / "nx", user / "root");  // root's, into the user's folder
+  fs::create_directory_symlink(elsewhere, user / "mine");
+  ASSERT_EQ(lchown((user / "mine").c_str(), 65534, 65534), 0);
+  ASSERT_EQ(lchown(user.c_str(), 65534, 65534), 0);
+  std::string before = Tree(elsewhere);
+
+  pid_t tracer = fork();
+  if (tracer == 0) {
+    int none = open("/dev/null", O_RDWR);
+    dup2(none, 1), dup2(none, 2);
+    unsetenv("VANTORLIB_HOME");
+    unsetenv("XDG_STATE_HOME");
+    unsetenv("HOME");
+    setenv(c.variable, ((user / "root").string() + c.value).c_str(), 1);
+    setenv("VANTORLIB_DESTINATION", "file", 1);
+    execlp("strace", "strace", "-qq", "-o", "/dev/null", "-e", "trace=readlinkat", "-e",
+           "inject=readlinkat:delay_enter=2000000:when=1", POST_RECORD_FILE, "Backup", "1", "W",
+           "text", nullptr);
+    _exit(127);
+  }
+  // The writer, once it waits to read the link.
+  bool held = false;
+  std::string reading = std::to_string(SYS_readlinkat);
+  for (int tries = 0; tries < 1000 && !held; ++tries) {
+    std::string writer = FirstWord("/proc/" + std::to_string(tracer) + "/task/" +
+                                   std::to_string(tracer) + "/children");
+    held = !writer.empty() && FirstWord("/proc/" + writer + "/syscall") == reading;
+    if (!held) usleep(10000);
+  }
+  int swapped = held ? AsOrdinaryUser([&] {
+    return renameat2(AT_FDCWD, (user / "root").c_str(), AT_FDCWD, (user / "mine").c_str(),
+                     RENAME_EXCHANGE) == 0
+               ? 0
+               : 1;
+  })
+                     : -1;
+  int status = 0;
+  waitpid(tracer, &status, 0);
+  if (!held) GTEST_SKIP() << "strace cannot hold the library's reading of a link here";
+  ASSERT_EQ(swapped, 0) << "the user cannot exchange the links";
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 5) << status;
+  EXPECT_EQ(Tree(elsewhere), before) << "made where the user's link leads";
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SwappedLinkTest, testing::ValuesIn(kSwappedLinks),
+                         harness::DescriptionName<SwappedLink>);
+
 // Something else than a regular file where one of the home folder's files
 // should be: every kind gives the same answer, a socket as a FIFO.
 struct WrongKindOfFile {
