@@ -1832,6 +1832,116 @@ TEST_F(LibraryTest, WaitForTheJournalsLockIsBoundedWhateverSignalsArrive) {
   EXPECT_EQ(Journal().size(), 1u);
 }
 
+// One call that finds its two locks held one after the other, neither of
+// them for its whole time: the owner's own process holds the first for 8 s
+// and the second for longer.  The call has 10 s in all, not 10 s for each.
+struct TwoLocks {
+  const char* what;
+  const char* first;
+  const char* second;
+  bool create;  // CreateNewEventSource "Other", else WriteJournalRecord
+};
+
+const TwoLocks kTwoLocks[] = {
+    {"journal", "journal.lock", "journal.jsonl", false},
+    {"registry", "sources.lock", "sources", true},
+};
+
+void PrintTo(const TwoLocks& c, std::ostream* os) { *os << c.what; }
+
+class TwoLocksTest : public LibraryTest, public testing::WithParamInterface<TwoLocks> {};
+
+TEST_P(TwoLocksTest, OneCallWaitsTenSecondsForAllItsLocks) {
+  const TwoLocks& c = GetParam();
+  ASSERT_EQ(Create("Backup"), 0);
+  ASSERT_EQ(Write("Backup", 1, 2, "first"), 0);
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  pid_t holder = fork();
+  if (holder == 0) {
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    int first = open((home_ / c.first).c_str(), O_RDWR | O_CLOEXEC);
+    int second = open((home_ / c.second).c_str(), O_RDWR | O_CLOEXEC);
+    char held =
+        first >= 0 && second >= 0 && flock(first, LOCK_EX) == 0 && flock(second, LOCK_EX) == 0
+            ? 'y'
+            : 'n';
+    if (write(ready[1], &held, 1) != 1) _exit(98);
+    sleep(8);
+    close(first);
+    for (;;) pause();
+  }
+  close(ready[1]);
+  char held = 0;
+  ASSERT_EQ(read(ready[0], &held, 1), 1);
+  close(ready[0]);
+  ASSERT_EQ(held, 'y');
+  timespec start, end;
+  clock_gettime(CLOCK_MONOTONIC, &start);
+  int status = WithinSeconds(30, [&] {
+    int32_t called = c.create ? Create("Other") : Write("Backup", 1, 2, "second");
+    return called == 1460 ? 0 : called == 0 ? 1 : 2;
+  });
+  clock_gettime(CLOCK_MONOTONIC, &end);
+  kill(holder, SIGKILL);
+  waitpid(holder, nullptr, 0);
+  double seconds = static_cast<double>(end.tv_sec - start.tv_sec) +
+                   static_cast<double>(end.tv_nsec - start.tv_nsec) / 1e9;
+  EXPECT_EQ(status, 0) << (status == 1 ? "the call took the second lock after " : "after ")
+                       << seconds << " s";
+  EXPECT_GE(seconds, 9.5);
+  EXPECT_LT(seconds, 10.5) << "each lock waited for with a time of its own";
+  EXPECT_EQ(Journal().size(), 1u);
+  EXPECT_EQ(ReadLines(home_ / "sources"), std::vector<std::string>{"Backup"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, TwoLocksTest, testing::ValuesIn(kTwoLocks),
+                         harness::DescriptionName<TwoLocks>);
+
+// Far more threads in the library at once than ever before, in a program
+// allowed as many files as services often are: every call is written.
+TEST_F(LibraryTest, ThousandsOfThreadsAtOnceAllWrite) {
+  constexpr int kThreads = 1500, kRecords = 3;
+  setenv("VANTORLIB_DESTINATION", "file", 1);
+  int status = WithinSeconds(120, [] {
+    rlimit files{8192, 8192};
+    if (setrlimit(RLIMIT_NOFILE, &files) != 0) return static_cast<int>(kCannotArrange);
+    pthread_barrier_t together;
+    pthread_barrier_init(&together, nullptr, kThreads);
+    std::atomic<int> failures{0}, last{0};
+    struct Shared {
+      pthread_barrier_t* together;
+      std::atomic<int>* failures;
+      std::atomic<int>* last;
+    } shared{&together, &failures, &last};
+    auto run = [](void* argument) -> void* {
+      Shared* shared = static_cast<Shared*>(argument);
+      pthread_barrier_wait(shared->together);
+      for (int r = 0; r < kRecords; ++r) {
+        if (int32_t written = Write("Many", 1, 4, std::to_string(r)); written != 0) {
+          ++*shared->failures;
+          *shared->last = written;
+        }
+      }
+      return nullptr;
+    };
+    pthread_attr_t small;
+    pthread_attr_init(&small);
+    pthread_attr_setstacksize(&small, 256 * 1024);
+    std::vector<pthread_t> threads(kThreads);
+    for (pthread_t& thread : threads)
+      if (pthread_create(&thread, &small, run, &shared) != 0) return 98;
+    for (pthread_t& thread : threads) pthread_join(thread, nullptr);
+    if (failures != 0)
+      fprintf(stderr, "%d calls failed, the last with %d\n", failures.load(), last.load());
+    return failures == 0 ? 0 : 1;
+  });
+  if (status == kCannotArrange) GTEST_SKIP() << "cannot raise the limit on open files to 8192";
+  EXPECT_EQ(status, 0) << (status == 98 ? "cannot start the threads" : "a call failed");
+  EXPECT_EQ(Journal().size(), size_t{kThreads * kRecords});
+  unsetenv("VANTORLIB_DESTINATION");
+}
+
 // A program whose threads write while its main thread forks children that
 // do not exec, as a pre-fork server does: a child forked at any moment can
 // write, and a child that lives on makes no writer wait.
