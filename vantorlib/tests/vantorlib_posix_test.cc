@@ -1547,12 +1547,12 @@ TEST_P(LinkOnTheWayTest, RefusedAndNothingChangedWhereItLeads) {
 INSTANTIATE_TEST_SUITE_P(Table, LinkOnTheWayTest, testing::ValuesIn(kLinksOnTheWay),
                          harness::DescriptionName<LinkOnTheWay>);
 
-// The first word of a text file of the system's; "" when it cannot be read.
-std::string FirstWord(const fs::path& file) {
+// The words of a text file of the system's; none when it cannot be read.
+std::vector<std::string> Words(const fs::path& file) {
   std::ifstream in(file);
-  std::string word;
-  in >> word;
-  return word;
+  std::vector<std::string> words;
+  for (std::string word; in >> word;) words.push_back(word);
+  return words;
 }
 
 // Root with another user's settings that lead through a link of root's in
@@ -1604,18 +1604,27 @@ TEST_P(SwappedLinkTest, LinkSwappedAfterItsOwnerWasCheckedIsNotFollowed) {
     unsetenv("HOME");
     setenv(c.variable, ((user / "root").string() + c.value).c_str(), 1);
     setenv("VANTORLIB_DESTINATION", "file", 1);
+    // A leak sanitizer cannot work under a tracer, and ends the writer with 1.
+    const char* sanitizer = getenv("ASAN_OPTIONS");
+    setenv("ASAN_OPTIONS", (std::string(sanitizer ? sanitizer : "") + ":detect_leaks=0").c_str(),
+           1);
     execlp("strace", "strace", "-qq", "-o", "/dev/null", "-e", "trace=readlinkat", "-e",
-           "inject=readlinkat:delay_enter=2000000:when=1", POST_RECORD_FILE, "Backup", "1", "W",
-           "text", nullptr);
+           "inject=readlinkat:delay_enter=1000000", POST_RECORD_FILE, "Backup", "1", "W", "text",
+           nullptr);
     _exit(127);
   }
-  // The writer, once it waits to read the link.
+  // The writer, once it waits to read a link relative to a folder, as the
+  // library does; a sanitizer's runtime reads others by their whole path.
   bool held = false;
-  std::string reading = std::to_string(SYS_readlinkat);
+  std::ostringstream relative_to_cwd;
+  relative_to_cwd << "0x" << std::hex << static_cast<unsigned long>(static_cast<long>(AT_FDCWD));
   for (int tries = 0; tries < 1000 && !held; ++tries) {
-    std::string writer = FirstWord("/proc/" + std::to_string(tracer) + "/task/" +
-                                   std::to_string(tracer) + "/children");
-    held = !writer.empty() && FirstWord("/proc/" + writer + "/syscall") == reading;
+    std::vector<std::string> writer =
+        Words("/proc/" + std::to_string(tracer) + "/task/" + std::to_string(tracer) + "/children");
+    std::vector<std::string> call =
+        writer.empty() ? std::vector<std::string>{} : Words("/proc/" + writer[0] + "/syscall");
+    held = call.size() > 1 && call[0] == std::to_string(SYS_readlinkat) &&
+           call[1] != relative_to_cwd.str();
     if (!held) usleep(10000);
   }
   int swapped = held ? AsOrdinaryUser([&] {
