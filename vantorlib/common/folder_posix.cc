@@ -103,16 +103,20 @@ int32_t Walk(const std::string& path, const Making& making, int* fd) {
     int next = openat(folder.get(), name.c_str(), flags);
     if (next < 0 && (errno == ELOOP || errno == ENOTDIR)) {
       int error = errno;
+      // The link itself, open: its owner and its text are then those of
+      // one and the same link, which a link put in its place by name
+      // meanwhile cannot change.
+      Descriptor opened(openat(folder.get(), name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
       struct stat link;
-      if (fstatat(folder.get(), name.c_str(), &link, AT_SYMLINK_NOFOLLOW) != 0 ||
-          !S_ISLNK(link.st_mode))
+      if (opened.get() < 0 || fstat(opened.get(), &link) != 0 || !S_ISLNK(link.st_mode))
         return StatusFromErrno(error);
       if (last || (link.st_uid != geteuid() && link.st_uid != 0) || ++links > kMostLinks)
         return kAccessDenied;
       std::string target(static_cast<size_t>(link.st_size) + 1, '\0');
-      ssize_t length = readlinkat(folder.get(), name.c_str(), target.data(), target.size());
+      ssize_t length = readlinkat(opened.get(), "", target.data(), target.size());
       if (length < 0) return StatusFromErrno(errno);
-      // Changed since it was looked at: not the link whose owner was checked.
+      // Longer than its size says, on a file system that tells no true
+      // size for links: refused rather than guessed.
       if (static_cast<size_t>(length) >= target.size()) return kAccessDenied;
       target.resize(static_cast<size_t>(length));
       if (target.empty()) return kPathNotFound;

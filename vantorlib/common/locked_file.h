@@ -8,12 +8,26 @@
 #define VANTOR_VANTORLIB_COMMON_LOCKED_FILE_H_
 
 #include <sys/types.h>
+#include <time.h>
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 
 namespace vantorlib {
+
+// When one call's waits for its locks end, all of them together: a call
+// that takes one lock after another, or the same again, ends within the
+// time it was given from its start, whichever of them stays taken.
+class LockDeadline {
+ public:
+  explicit LockDeadline(int seconds_from_now);
+
+  bool Passed() const;
+
+ private:
+  struct timespec at_ {};
+};
 
 class LockedFile {
  public:
@@ -25,7 +39,7 @@ class LockedFile {
     // Created if need be, without a lock: the caller holds one of its own.
     kAppendUnlocked,
     // Created if need be (with `create_mode`), under an exclusive lock
-    // waited for at most kLockWaitSeconds whatever signals arrive, then
+    // waited for until the deadline whatever signals arrive, then
     // kTimeout.  A lock is trusted only while the name still leads to the
     // locked file: one taken on a file removed or replaced meanwhile is let
     // go and the file there now locked instead, within the same time.
@@ -40,10 +54,14 @@ class LockedFile {
     // work that can as well be left to the next caller.
     kLockIfFree,
   };
+  // How long one call waits for its locks, all of them together.
   static constexpr int kLockWaitSeconds = 10;
 
-  // `name` is a plain file name inside the folder open as `folder`.
-  LockedFile(int folder, const char* name, Access access, unsigned create_mode = 0600);
+  // `name` is a plain file name inside the folder open as `folder`.  A
+  // lock is waited for until `deadline`, the call's own, which each lock
+  // the call takes shares; kLockIfFree waits for none.
+  LockedFile(int folder, const char* name, Access access, unsigned create_mode = 0600,
+             const LockDeadline& deadline = LockDeadline(kLockWaitSeconds));
   ~LockedFile();
   LockedFile(const LockedFile&) = delete;
   LockedFile& operator=(const LockedFile&) = delete;
@@ -83,6 +101,7 @@ class LockedFile {
   int32_t Open(int folder, const char* name, Access access, unsigned create_mode);
 
   int fd_ = -1;
+  int slot_ = -1;  // where a fork finds fd_ noted; -1 when it is not
   int32_t status_;
   dev_t device_ = 0;  // of the open file, once status_ is kOk
   ino_t inode_ = 0;

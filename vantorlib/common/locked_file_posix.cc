@@ -67,7 +67,8 @@ class FileSizeSignalHeld {
 // every file the library opens is noted with the thread that opened it,
 // and a child closes the copies of every other thread's at once.  Opening
 // and closing with the note is a window that a fork waits for, so that no
-// file is ever open in a child without being noted.
+// file is ever open in a child without being noted.  Only fork() runs the
+// handlers: a child that the system call or _Fork() makes closes nothing.
 struct NotedFile {
   std::atomic<int> fd{-1};  // -2 while being noted
   pthread_t owner{};
@@ -77,30 +78,23 @@ class ForkGuard {
  public:
   ForkGuard() { pthread_atfork(Prepare, AfterInParent, AfterInChild); }
 
-  // openat() noted; -1 with errno as openat() gives it.
-  static int Open(int folder, const char* name, int flags, mode_t mode) {
+  // openat() noted, where in the table into `*slot`, -1 when the table is
+  // full: the file is then open all the same, only not closed in a child.
+  // -1 with errno as openat() gives it.
+  static int Open(int folder, const char* name, int flags, mode_t mode, int* slot) {
     Enter();
     int fd = openat(folder, name, flags, mode);
     int error = errno;
-    if (fd >= 0 && !Note(fd)) {
-      close(fd);
-      fd = -1;
-      error = EMFILE;
-    }
+    *slot = fd >= 0 ? Note(fd) : -1;
     Leave();
     errno = error;
     return fd;
   }
 
-  // close(), the note taken away.
-  static int Close(int fd) {
+  // close(), the note at `slot` taken away.
+  static int Close(int fd, int slot) {
     Enter();
-    for (NotedFile& slot : slots_) {
-      if (slot.fd.load() == fd) {
-        slot.fd.store(-1);
-        break;
-      }
-    }
+    if (slot >= 0) slots_[slot].fd.store(-1);
     int closed = close(fd);
     int error = errno;
     Leave();
@@ -109,16 +103,21 @@ class ForkGuard {
   }
 
  private:
-  static bool Note(int fd) {
-    for (NotedFile& slot : slots_) {
+  // Each search starts where the last one did, so that with most files
+  // closed again at once the first slot tried is free.
+  static int Note(int fd) {
+    unsigned start = next_.fetch_add(1, std::memory_order_relaxed);
+    for (unsigned tried = 0; tried < kSlots; ++tried) {
+      unsigned at = (start + tried) % kSlots;
       int free = -1;
-      if (slot.fd.compare_exchange_strong(free, -2)) {
-        slot.owner = pthread_self();
-        slot.fd.store(fd);
-        return true;
+      if (slots_[at].fd.compare_exchange_strong(free, -2)) {
+        slots_[at].owner = pthread_self();
+        slots_[at].fd.store(fd);
+        next_.store(at + 1, std::memory_order_relaxed);
+        return static_cast<int>(at);
       }
     }
-    return false;
+    return -1;
   }
 
   static void Enter() {
@@ -152,10 +151,12 @@ class ForkGuard {
     forks_.store(0);
   }
 
-  // More than the library's threads ever hold at once: each call keeps
-  // two or three files open.
-  static constexpr int kSlots = 1024;
+  // Each call keeps two or three files open at once, so that this is
+  // room for more than a thousand threads in the library together; those
+  // beyond still write.
+  static constexpr unsigned kSlots = 4096;
   static inline NotedFile slots_[kSlots];
+  static inline std::atomic<unsigned> next_{0};
   static inline std::atomic<int> in_window_{0};
   static inline std::atomic<int> forks_{0};
 };
@@ -227,18 +228,14 @@ bool OnlyReadersHold(ino_t inode, uid_t owner) {
 // passed; with `beside_readers` not waited for, and not taken, when only
 // processes that may not write the file `inode` of `owner` hold it.  A
 // signal neither restarts the wait nor lengthens it.  A status.
-int32_t LockBefore(int fd, const timespec& deadline, bool beside_readers, ino_t inode,
+int32_t LockBefore(int fd, const LockDeadline& deadline, bool beside_readers, ino_t inode,
                    uid_t owner) {
   long pause_ns = 100000;
   for (;;) {
     if (flock(fd, LOCK_EX | LOCK_NB) == 0) return kOk;
     if (errno != EWOULDBLOCK && errno != EINTR) return StatusFromErrno(errno);
     if (beside_readers && OnlyReadersHold(inode, owner)) return kOk;
-    timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    if (now.tv_sec > deadline.tv_sec ||
-        (now.tv_sec == deadline.tv_sec && now.tv_nsec >= deadline.tv_nsec))
-      return kTimeout;
+    if (deadline.Passed()) return kTimeout;
     timespec pause{0, pause_ns};
     nanosleep(&pause, nullptr);  // an interrupted pause only ends early
     if (pause_ns < 20000000) pause_ns *= 2;
@@ -247,22 +244,33 @@ int32_t LockBefore(int fd, const timespec& deadline, bool beside_readers, ino_t 
 
 }  // namespace
 
-LockedFile::LockedFile(int folder, const char* name, Access access, unsigned create_mode) {
-  timespec deadline;
-  clock_gettime(CLOCK_MONOTONIC, &deadline);
-  if (access != Access::kLockIfFree) deadline.tv_sec += kLockWaitSeconds;
+LockDeadline::LockDeadline(int seconds_from_now) {
+  clock_gettime(CLOCK_MONOTONIC, &at_);
+  at_.tv_sec += seconds_from_now;
+}
+
+bool LockDeadline::Passed() const {
+  timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return now.tv_sec > at_.tv_sec || (now.tv_sec == at_.tv_sec && now.tv_nsec >= at_.tv_nsec);
+}
+
+LockedFile::LockedFile(int folder, const char* name, Access access, unsigned create_mode,
+                       const LockDeadline& deadline) {
+  const LockDeadline now(0);
+  const LockDeadline& until = access == Access::kLockIfFree ? now : deadline;
   for (;;) {
     status_ = Open(folder, name, access, create_mode);
     if (status_ != kOk || access == Access::kRead || access == Access::kAppendUnlocked) return;
-    if ((status_ = LockBefore(fd_, deadline, access == Access::kLockBesideReaders, inode_,
-                              owner_)) != kOk)
+    if ((status_ = LockBefore(fd_, until, access == Access::kLockBesideReaders, inode_, owner_)) !=
+        kOk)
       return;
     // Removed or replaced while this writer waited, the file is no longer
     // the lock that others take: whoever took the one there now may be
     // writing.
     bool same = false;
     if ((status_ = IsAt(folder, name, &same)) != kOk || same) return;
-    ForkGuard::Close(fd_);
+    ForkGuard::Close(fd_, slot_);
     fd_ = -1;
   }
 }
@@ -270,7 +278,7 @@ LockedFile::LockedFile(int folder, const char* name, Access access, unsigned cre
 int32_t LockedFile::Open(int folder, const char* name, Access access, unsigned create_mode) {
   int flags = O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
   flags |= access == Access::kRead ? O_RDONLY : O_RDWR | O_CREAT | O_APPEND;
-  fd_ = ForkGuard::Open(folder, name, flags, static_cast<mode_t>(create_mode));
+  fd_ = ForkGuard::Open(folder, name, flags, static_cast<mode_t>(create_mode), &slot_);
   if (fd_ < 0) {
     // A link in place of the file is refused, never followed; so is a
     // folder or a socket (which cannot be opened at all), as any other
@@ -289,14 +297,14 @@ int32_t LockedFile::Open(int folder, const char* name, Access access, unsigned c
 }
 
 LockedFile::~LockedFile() {
-  if (fd_ >= 0) ForkGuard::Close(fd_);  // releases the lock
+  if (fd_ >= 0) ForkGuard::Close(fd_, slot_);  // releases the lock
 }
 
 int32_t LockedFile::Close() {
-  int fd = fd_;
-  fd_ = -1;
+  int fd = fd_, slot = slot_;
+  fd_ = slot_ = -1;
   // On Linux the descriptor is gone even when close() is interrupted.
-  if (fd >= 0 && ForkGuard::Close(fd) != 0 && errno != EINTR) return StatusFromErrno(errno);
+  if (fd >= 0 && ForkGuard::Close(fd, slot) != 0 && errno != EINTR) return StatusFromErrno(errno);
   return kOk;
 }
 

@@ -87,7 +87,10 @@ int32_t AppendRecord(const HomeFolder& folder, std::string_view line,
                      const RotationSettings& settings) {
   // In a home folder that its owner may not write, where the lock cannot
   // be made, the journal's own lock serves, as it did before there was one.
-  LockedFile lock(folder.fd(), kJournalLock, LockedFile::Access::kLock, 0600);
+  // One time for every wait of the call: for the lock, then for the
+  // journal's, and again for each journal a rotation leaves.
+  const LockDeadline deadline(LockedFile::kLockWaitSeconds);
+  LockedFile lock(folder.fd(), kJournalLock, LockedFile::Access::kLock, 0600, deadline);
   bool locked = lock.status() == kOk;
   if (!locked && lock.status() != kAccessDenied) return lock.status();
   if (locked) {
@@ -95,7 +98,8 @@ int32_t AppendRecord(const HomeFolder& folder, std::string_view line,
   }
   for (;;) {
     LockedFile journal(folder.fd(), kJournal,
-                       locked ? LockedFile::Access::kLockBesideReaders : LockedFile::Access::kLock);
+                       locked ? LockedFile::Access::kLockBesideReaders : LockedFile::Access::kLock,
+                       0600, deadline);
     if (journal.status() != kOk) return journal.status();
     // A writer that took the journal's own lock alone, as earlier
     // versions do, may have rotated it meanwhile: a file renamed away is

@@ -102,8 +102,11 @@ int32_t AddSource(int folder, std::string_view name, const SourceListRules& rule
   // Read and append under the one lock, so that concurrent registrations
   // of different names all survive and one name is never listed twice.
   // Only to make the index, never waited for: the next caller makes it.
+  // One time for both waits, so that the call ends within it.
+  const LockDeadline deadline(LockedFile::kLockWaitSeconds);
   LockedFile lock(folder, kLock,
-                  listed ? LockedFile::Access::kLockIfFree : LockedFile::Access::kLock, 0600);
+                  listed ? LockedFile::Access::kLockIfFree : LockedFile::Access::kLock, 0600,
+                  deadline);
   if (lock.status() != kOk) return failed(lock.status());
   if (int32_t status = lock.KeepMode(0600); status != kOk) return failed(status);
   // And under the list's own lock, which earlier releases take alone, so
@@ -113,10 +116,10 @@ int32_t AddSource(int folder, std::string_view name, const SourceListRules& rule
   // Making the index of a listed name takes none: it changes nothing in
   // the list, and an index made from a list that changed meanwhile is
   // never trusted.
-  LockedFile sources(folder, kSources,
-                     listed ? LockedFile::Access::kAppendUnlocked
-                            : LockedFile::Access::kLockBesideReaders,
-                     rules.file_mode);
+  LockedFile sources(
+      folder, kSources,
+      listed ? LockedFile::Access::kAppendUnlocked : LockedFile::Access::kLockBesideReaders,
+      rules.file_mode, deadline);
   if (sources.status() != kOk) return failed(sources.status());
   if (rules.keep_file_mode && !listed) {
     if (int32_t status = sources.KeepMode(rules.file_mode); status != kOk) return failed(status);

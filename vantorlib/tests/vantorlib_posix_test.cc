@@ -1547,6 +1547,104 @@ TEST_P(LinkOnTheWayTest, RefusedAndNothingChangedWhereItLeads) {
 INSTANTIATE_TEST_SUITE_P(Table, LinkOnTheWayTest, testing::ValuesIn(kLinksOnTheWay),
                          harness::DescriptionName<LinkOnTheWay>);
 
+// The words of a text file of the system's; none when it cannot be read.
+std::vector<std::string> Words(const fs::path& file) {
+  std::ifstream in(file);
+  std::vector<std::string> words;
+  for (std::string word; in >> word;) words.push_back(word);
+  return words;
+}
+
+// Root with another user's settings that lead through a link of root's in
+// that user's folder: the user puts a link of its own in its place, of the
+// same length, while the library is between checking the link's owner and
+// reading where it leads.  strace holds the library's reading of a link,
+// and the user exchanges the two links then.
+struct SwappedLink {
+  const char* what;
+  const char* variable;  // set to root's link followed by `value`
+  const char* value;
+  const char* below;  // the folder of root's, below where the user's link leads
+};
+
+const SwappedLink kSwappedLinks[] = {
+    {"state folder", "XDG_STATE_HOME", "", "vantor"},
+    {"home", "HOME", "", ".local/state/vantor"},
+    {"own folder", "VANTORLIB_HOME", "/vantor", "vantor"},
+};
+
+void PrintTo(const SwappedLink& c, std::ostream* os) { *os << c.what; }
+
+class SwappedLinkTest : public LibraryTest, public testing::WithParamInterface<SwappedLink> {};
+
+TEST_P(SwappedLinkTest, LinkSwappedAfterItsOwnerWasCheckedIsNotFollowed) {
+  const SwappedLink& c = GetParam();
+  if (!IsRoot()) GTEST_SKIP() << "needs root, to act in another user's folder";
+  if (system("command -v strace >/dev/null") != 0)
+    GTEST_SKIP() << "strace is not installed (Debian package strace)";
+  fs::permissions(root_, fs::perms(0755));
+  // Both links' texts are as long, so that the one read fits the size of
+  // the one whose owner was checked.
+  fs::path user = root_ / "u", elsewhere = root_ / "rrrr";
+  fs::create_directory(user);
+  fs::create_directories(elsewhere / c.below);
+  fs::permissions(elsewhere / c.below, fs::perms(0700));
+  fs::create_directory_symlink(user / "nx", user / "root");  // root's, into the user's folder
+  fs::create_directory_symlink(elsewhere, user / "mine");
+  ASSERT_EQ(lchown((user / "mine").c_str(), 65534, 65534), 0);
+  ASSERT_EQ(lchown(user.c_str(), 65534, 65534), 0);
+  std::string before = Tree(elsewhere);
+
+  pid_t tracer = fork();
+  if (tracer == 0) {
+    int none = open("/dev/null", O_RDWR);
+    dup2(none, 1), dup2(none, 2);
+    unsetenv("VANTORLIB_HOME");
+    unsetenv("XDG_STATE_HOME");
+    unsetenv("HOME");
+    setenv(c.variable, ((user / "root").string() + c.value).c_str(), 1);
+    setenv("VANTORLIB_DESTINATION", "file", 1);
+    // A leak sanitizer cannot work under a tracer, and ends the writer with 1.
+    const char* sanitizer = getenv("ASAN_OPTIONS");
+    setenv("ASAN_OPTIONS", (std::string(sanitizer ? sanitizer : "") + ":detect_leaks=0").c_str(),
+           1);
+    execlp("strace", "strace", "-qq", "-o", "/dev/null", "-e", "trace=readlinkat", "-e",
+           "inject=readlinkat:delay_enter=1000000", POST_RECORD_FILE, "Backup", "1", "W", "text",
+           nullptr);
+    _exit(127);
+  }
+  // The writer, once it waits to read a link relative to a folder, as the
+  // library does; a sanitizer's runtime reads others by their whole path.
+  bool held = false;
+  std::ostringstream relative_to_cwd;
+  relative_to_cwd << "0x" << std::hex << static_cast<unsigned long>(static_cast<long>(AT_FDCWD));
+  for (int tries = 0; tries < 1000 && !held; ++tries) {
+    std::vector<std::string> writer =
+        Words("/proc/" + std::to_string(tracer) + "/task/" + std::to_string(tracer) + "/children");
+    std::vector<std::string> call =
+        writer.empty() ? std::vector<std::string>{} : Words("/proc/" + writer[0] + "/syscall");
+    held = call.size() > 1 && call[0] == std::to_string(SYS_readlinkat) &&
+           call[1] != relative_to_cwd.str();
+    if (!held) usleep(10000);
+  }
+  int swapped = held ? AsOrdinaryUser([&] {
+    return renameat2(AT_FDCWD, (user / "root").c_str(), AT_FDCWD, (user / "mine").c_str(),
+                     RENAME_EXCHANGE) == 0
+               ? 0
+               : 1;
+  })
+                     : -1;
+  int status = 0;
+  waitpid(tracer, &status, 0);
+  if (!held) GTEST_SKIP() << "strace cannot hold the library's reading of a link here";
+  ASSERT_EQ(swapped, 0) << "the user cannot exchange the links";
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 5) << status;
+  EXPECT_EQ(Tree(elsewhere), before) << "made where the user's link leads";
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SwappedLinkTest, testing::ValuesIn(kSwappedLinks),
+                         harness::DescriptionName<SwappedLink>);
+
 // Something else than a regular file where one of the home folder's files
 // should be: every kind gives the same answer, a socket as a FIFO.
 struct WrongKindOfFile {
@@ -1741,6 +1839,116 @@ TEST_F(LibraryTest, WaitForTheJournalsLockIsBoundedWhateverSignalsArrive) {
   EXPECT_GE(seconds, 9.5);
   EXPECT_LT(seconds, 20.0);
   EXPECT_EQ(Journal().size(), 1u);
+}
+
+// One call that finds its two locks held one after the other, neither of
+// them for its whole time: the owner's own process holds the first for 8 s
+// and the second for longer.  The call has 10 s in all, not 10 s for each.
+struct TwoLocks {
+  const char* what;
+  const char* first;
+  const char* second;
+  bool create;  // CreateNewEventSource "Other", else WriteJournalRecord
+};
+
+const TwoLocks kTwoLocks[] = {
+    {"journal", "journal.lock", "journal.jsonl", false},
+    {"registry", "sources.lock", "sources", true},
+};
+
+void PrintTo(const TwoLocks& c, std::ostream* os) { *os << c.what; }
+
+class TwoLocksTest : public LibraryTest, public testing::WithParamInterface<TwoLocks> {};
+
+TEST_P(TwoLocksTest, OneCallWaitsTenSecondsForAllItsLocks) {
+  const TwoLocks& c = GetParam();
+  ASSERT_EQ(Create("Backup"), 0);
+  ASSERT_EQ(Write("Backup", 1, 2, "first"), 0);
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  pid_t holder = fork();
+  if (holder == 0) {
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    int first = open((home_ / c.first).c_str(), O_RDWR | O_CLOEXEC);
+    int second = open((home_ / c.second).c_str(), O_RDWR | O_CLOEXEC);
+    char held =
+        first >= 0 && second >= 0 && flock(first, LOCK_EX) == 0 && flock(second, LOCK_EX) == 0
+            ? 'y'
+            : 'n';
+    if (write(ready[1], &held, 1) != 1) _exit(98);
+    sleep(8);
+    close(first);
+    for (;;) pause();
+  }
+  close(ready[1]);
+  char held = 0;
+  ASSERT_EQ(read(ready[0], &held, 1), 1);
+  close(ready[0]);
+  ASSERT_EQ(held, 'y');
+  timespec start, end;
+  clock_gettime(CLOCK_MONOTONIC, &start);
+  int status = WithinSeconds(30, [&] {
+    int32_t called = c.create ? Create("Other") : Write("Backup", 1, 2, "second");
+    return called == 1460 ? 0 : called == 0 ? 1 : 2;
+  });
+  clock_gettime(CLOCK_MONOTONIC, &end);
+  kill(holder, SIGKILL);
+  waitpid(holder, nullptr, 0);
+  double seconds = static_cast<double>(end.tv_sec - start.tv_sec) +
+                   static_cast<double>(end.tv_nsec - start.tv_nsec) / 1e9;
+  EXPECT_EQ(status, 0) << (status == 1 ? "the call took the second lock after " : "after ")
+                       << seconds << " s";
+  EXPECT_GE(seconds, 9.5);
+  EXPECT_LT(seconds, 10.5) << "each lock waited for with a time of its own";
+  EXPECT_EQ(Journal().size(), 1u);
+  EXPECT_EQ(ReadLines(home_ / "sources"), std::vector<std::string>{"Backup"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, TwoLocksTest, testing::ValuesIn(kTwoLocks),
+                         harness::DescriptionName<TwoLocks>);
+
+// Far more threads in the library at once than ever before, in a program
+// allowed as many files as services often are: every call is written.
+TEST_F(LibraryTest, ThousandsOfThreadsAtOnceAllWrite) {
+  constexpr int kThreads = 1500, kRecords = 3;
+  setenv("VANTORLIB_DESTINATION", "file", 1);
+  int status = WithinSeconds(120, [] {
+    rlimit files{8192, 8192};
+    if (setrlimit(RLIMIT_NOFILE, &files) != 0) return static_cast<int>(kCannotArrange);
+    pthread_barrier_t together;
+    pthread_barrier_init(&together, nullptr, kThreads);
+    std::atomic<int> failures{0}, last{0};
+    struct Shared {
+      pthread_barrier_t* together;
+      std::atomic<int>* failures;
+      std::atomic<int>* last;
+    } shared{&together, &failures, &last};
+    auto run = [](void* argument) -> void* {
+      Shared* shared = static_cast<Shared*>(argument);
+      pthread_barrier_wait(shared->together);
+      for (int r = 0; r < kRecords; ++r) {
+        if (int32_t written = Write("Many", 1, 4, std::to_string(r)); written != 0) {
+          ++*shared->failures;
+          *shared->last = written;
+        }
+      }
+      return nullptr;
+    };
+    pthread_attr_t small;
+    pthread_attr_init(&small);
+    pthread_attr_setstacksize(&small, 256 * 1024);
+    std::vector<pthread_t> threads(kThreads);
+    for (pthread_t& thread : threads)
+      if (pthread_create(&thread, &small, run, &shared) != 0) return 98;
+    for (pthread_t& thread : threads) pthread_join(thread, nullptr);
+    if (failures != 0)
+      fprintf(stderr, "%d calls failed, the last with %d\n", failures.load(), last.load());
+    return failures == 0 ? 0 : 1;
+  });
+  if (status == kCannotArrange) GTEST_SKIP() << "cannot raise the limit on open files to 8192";
+  EXPECT_EQ(status, 0) << (status == 98 ? "cannot start the threads" : "a call failed");
+  EXPECT_EQ(Journal().size(), size_t{kThreads * kRecords});
+  unsetenv("VANTORLIB_DESTINATION");
 }
 
 // A program whose threads write while its main thread forks children that
