@@ -620,7 +620,7 @@ TEST_F(SourceListTest, NamesChosenToCollideCostNoMoreThanReadingTheList) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     made[colliding] = CpuMicroseconds(
         [&] { EXPECT_EQ(AddSource(folder_, list.substr(0, list.find('\n')), kHomeRules), kOk); });
-    ASSERT_TRUE(IndexChecked()) << colliding;
+    ASSERT_TRUE(IndexIsOfTheList()) << colliding;
   }
   EXPECT_LE(made[true], 3 * made[false] + 2000) << "making the index of names that collide";
   for (const auto& [name, listed] : {std::pair{crafted.back(), true}, std::pair{absent, false}}) {
