@@ -623,7 +623,9 @@ TEST_F(SourceListTest, NamesChosenToCollideCostNoMoreThanReadingTheList) {
     ASSERT_TRUE(IndexIsOfTheList()) << colliding;
   }
   EXPECT_LE(made[true], 3 * made[false] + 2000) << "making the index of names that collide";
-  for (const auto& [name, listed] : {std::pair{crafted.back(), true}, std::pair{absent, false}}) {
+  for (const auto& answer : {std::pair{crafted.back(), true}, std::pair{absent, false}}) {
+    const std::string& name = answer.first;
+    const bool listed = answer.second;
     double with = MedianMicroseconds([&] { EXPECT_EQ(Listed(name), listed) << name; });
     fs::rename(root_ / "sources.index", root_ / "aside");
     double without = MedianMicroseconds([&] { EXPECT_EQ(Listed(name), listed) << name; });
