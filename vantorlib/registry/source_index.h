@@ -7,8 +7,11 @@
 // The index is derived data, never trusted over "sources": it is used only
 // while it was made from the very file that is there now, of the same
 // identity, size and change time, and a name it points to counts only once
-// "sources" holds that very line at that offset.  Otherwise the list is
-// read as a whole, and a writer makes the index again.  Earlier releases
+// "sources" holds that very line at that offset.  A name it does not hold
+// is not listed only while the index was checked against the list after
+// the list last changed, by the file system's own clock: a change in place
+// within the same tick would leave the list's times as they were.
+// Otherwise the list is read as a whole, and a writer makes the index again.  Earlier releases
 // never look at it, and a registry without one answers as before.
 #ifndef VANTOR_VANTORLIB_REGISTRY_SOURCE_INDEX_H_
 #define VANTOR_VANTORLIB_REGISTRY_SOURCE_INDEX_H_
@@ -28,6 +31,11 @@ inline constexpr uint64_t kIndexedFrom = 64 * 1024;
 enum class IndexAnswer {
   kListed,
   kNotListed,
+  // Not in the index, which may not say so: the list may have changed in
+  // the very tick of the file system's clock that the index was last
+  // written in, or the name's run of slots is longer than any made here.
+  // The list answers, and the index's owner makes it again.
+  kUnsure,
   kNoIndex,  // missing, made from another state of "sources", or not sound
 };
 
@@ -46,10 +54,14 @@ int32_t ScanForLine(int sources_fd, uint64_t size, std::string_view name, bool* 
 // "sources" now, then) or it has no room left: then WriteIndex() makes it.
 bool AddToIndex(int folder, int sources_fd, const struct stat& before, const struct stat& after);
 
-// Makes the index of `content`, all of "sources" whose fstat is `sources`,
-// and puts it in place of any other, readable as `mode` says.  Called under
-// the writers' lock.  Best effort: without an index, lookups read the list.
-void WriteIndex(int folder, std::string_view content, const struct stat& sources, unsigned mode);
+// Makes the index of the open "sources", as it is when read now, and puts
+// it in place of any other, readable as `mode` says; `only_to_check`, only
+// when the list has not changed in this tick of the file system's clock
+// since its fstat was `sources`, which an index made now could not tell.
+// Called under the writers' lock.  Best effort: without an index, lookups
+// read the list.
+void WriteIndex(int folder, int sources_fd, const struct stat& sources, unsigned mode,
+                bool only_to_check = false);
 
 }  // namespace vantorlib
 

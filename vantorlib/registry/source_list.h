@@ -5,7 +5,9 @@
 // it without a lock, and a writer locks "sources.lock", a file that only
 // the folder's owner can open, so that no one who may merely read the list
 // can make anyone wait.  A large list has an index beside it, which
-// writers keep and lookups check against the list (registry/source_index.h).
+// writers keep and lookups check against the list (registry/source_index.h);
+// the list's owner, finding that its index cannot say a name is not
+// listed, checks the index again, if no writer holds the lock.
 #ifndef VANTOR_VANTORLIB_REGISTRY_SOURCE_LIST_H_
 #define VANTOR_VANTORLIB_REGISTRY_SOURCE_LIST_H_
 

@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <new>
 #include <string>
 
 #include "vantorlib/common/locked_file.h"
@@ -19,27 +18,34 @@ namespace {
 constexpr char kSources[] = "sources";
 constexpr char kLock[] = "sources.lock";
 
-// FindSource, telling besides whether the list is large enough for an
-// index and has none that may be used.
+// What a lookup leaves for the list's owner to do about its index.
+enum class IndexWanted {
+  kNone,
+  kMade,     // a large list without an index that may be used
+  kChecked,  // an index that could not say what is not listed
+};
+
+// FindSource, telling besides what the index wants; `info`, the list's
+// fstat then.
 int32_t LookUp(int folder, std::string_view name, const SourceListRules& rules, bool* listed,
-               bool* index_wanted) {
+               IndexWanted* wanted, struct stat* info) {
   *listed = false;
-  *index_wanted = false;
+  *wanted = IndexWanted::kNone;
   LockedFile sources(folder, kSources, LockedFile::Access::kRead);
   int32_t status = sources.status();
   if (status == kOk) {
-    struct stat info;
     IndexAnswer answer = IndexAnswer::kNoIndex;
-    bool large = false;
-    if (fstat(sources.fd(), &info) != 0) {
+    if (fstat(sources.fd(), info) != 0) {
       status = StatusFromErrno(errno);
-    } else if ((large = static_cast<uint64_t>(info.st_size) >= kIndexedFrom) &&
-               (answer = LookUpInIndex(folder, sources.fd(), info, name)) !=
-                   IndexAnswer::kNoIndex) {
+    } else if (static_cast<uint64_t>(info->st_size) >= kIndexedFrom &&
+               (answer = LookUpInIndex(folder, sources.fd(), *info, name)) !=
+                   IndexAnswer::kNoIndex &&
+               answer != IndexAnswer::kUnsure) {
       *listed = answer == IndexAnswer::kListed;
     } else {
-      *index_wanted = large;
-      status = ScanForLine(sources.fd(), static_cast<uint64_t>(info.st_size), name, listed);
+      if (static_cast<uint64_t>(info->st_size) >= kIndexedFrom)
+        *wanted = answer == IndexAnswer::kUnsure ? IndexWanted::kChecked : IndexWanted::kMade;
+      status = ScanForLine(sources.fd(), static_cast<uint64_t>(info->st_size), name, listed);
     }
   }
   if (status == kPathNotFound || (status == kAccessDenied && rules.refused_lists_nothing))
@@ -61,14 +67,8 @@ bool EndsWhole(const LockedFile& sources, const struct stat& info) {
 // The index made again from the list as it is, which only a writer that
 // takes no lock (an earlier release) can change meanwhile.  Best effort.
 void RemakeIndex(int folder, const LockedFile& sources, unsigned mode) {
-  try {
-    std::string content;
-    struct stat info;
-    if (sources.ReadAll(&content) == kOk && fstat(sources.fd(), &info) == 0 &&
-        static_cast<uint64_t>(info.st_size) == content.size())
-      WriteIndex(folder, content, info, mode);
-  } catch (const std::bad_alloc&) {
-  }
+  struct stat info;
+  if (fstat(sources.fd(), &info) == 0) WriteIndex(folder, sources.fd(), info, mode);
 }
 
 // Whether the caller owns the folder, and so may make the index in it.
@@ -80,8 +80,23 @@ bool OwnsFolder(int folder) {
 }  // namespace
 
 int32_t FindSource(int folder, std::string_view name, const SourceListRules& rules, bool* listed) {
-  bool index_wanted = false;
-  return LookUp(folder, name, rules, listed, &index_wanted);
+  IndexWanted wanted;
+  struct stat seen;
+  int32_t status = LookUp(folder, name, rules, listed, &wanted, &seen);
+  // An index that could not say the name is not listed is checked again by
+  // its owner once the file system's clock has moved on, if no writer is
+  // at work: the lookups after it need not read the list.
+  if (status == kOk && wanted == IndexWanted::kChecked && OwnsFolder(folder)) {
+    LockedFile lock(folder, kLock, LockedFile::Access::kLockIfFree, 0600);
+    if (lock.status() == kOk && lock.KeepMode(0600) == kOk) {
+      LockedFile sources(folder, kSources, LockedFile::Access::kRead);
+      struct stat info;
+      if (sources.status() == kOk && fstat(sources.fd(), &info) == 0 &&
+          info.st_ino == seen.st_ino && info.st_dev == seen.st_dev)
+        WriteIndex(folder, sources.fd(), seen, rules.file_mode, true);
+    }
+  }
+  return status;
 }
 
 int32_t AddSource(int folder, std::string_view name, const SourceListRules& rules) {
@@ -89,9 +104,11 @@ int32_t AddSource(int folder, std::string_view name, const SourceListRules& rule
   // user, as registering an existing source is on Windows.  Its owner
   // goes on to make the index that a large list lacks, and the name stays
   // a success whatever becomes of that.
-  bool listed = false, index_wanted = false;
-  if (int32_t status = LookUp(folder, name, rules, &listed, &index_wanted);
-      status != kOk || (listed && !(index_wanted && OwnsFolder(folder))))
+  bool listed = false;
+  IndexWanted wanted;
+  struct stat seen;
+  if (int32_t status = LookUp(folder, name, rules, &listed, &wanted, &seen);
+      status != kOk || (listed && !(wanted != IndexWanted::kNone && OwnsFolder(folder))))
     return status;
   auto failed = [listed](int32_t status) { return listed ? kOk : status; };
   // The list first, so that a list refused leaves nothing made.
@@ -131,6 +148,16 @@ int32_t AddSource(int folder, std::string_view name, const SourceListRules& rule
   if (!listed && static_cast<uint64_t>(before.st_size) >= kIndexedFrom &&
       EndsWhole(sources, before)) {
     IndexAnswer answer = LookUpInIndex(folder, sources.fd(), before, name);
+    // Where the index cannot say, the list does, and the index still takes
+    // the name.
+    if (answer == IndexAnswer::kUnsure) {
+      bool found = false;
+      if (int32_t status =
+              ScanForLine(sources.fd(), static_cast<uint64_t>(before.st_size), name, &found);
+          status != kOk)
+        return status;
+      answer = found ? IndexAnswer::kListed : IndexAnswer::kNotListed;
+    }
     if (answer == IndexAnswer::kListed) {
       if (int32_t status = sources.Close(); status != kOk) return status;
       return lock.Close();
@@ -145,29 +172,30 @@ int32_t AddSource(int folder, std::string_view name, const SourceListRules& rule
       return lock.Close();
     }
   }
-  std::string content;
-  if (int32_t status = sources.ReadAll(&content); status != kOk) return failed(status);
-  if (!listed) {
-    // A last line without its line feed is a writer's that was killed:
-    // ended here, it counts for readers too.
-    if (!content.empty() && content.back() != '\n') {
-      if (int32_t status = sources.Append(""); status != kOk) return status;
-      content.push_back('\n');
-    }
-    if (!HasLine(content, name)) {
-      std::string line(name);
-      line.push_back('\n');
-      if (int32_t status = sources.Append(line); status != kOk) return status;
-      content += line;
-    }
+  if (listed) {
+    // Only to make the index, which reads the list itself.
+    if (static_cast<uint64_t>(before.st_size) >= kIndexedFrom)
+      WriteIndex(folder, sources.fd(), before, rules.file_mode, wanted == IndexWanted::kChecked);
+    return failed(lock.Close());
   }
-  // Made from what is in the list now, which only a writer that takes no
-  // lock (an earlier release) can have changed since it was read.
-  if (content.size() >= kIndexedFrom && fstat(sources.fd(), &after) == 0 &&
-      static_cast<uint64_t>(after.st_size) == content.size())
-    WriteIndex(folder, content, after, rules.file_mode);
-  if (int32_t status = sources.Close(); status != kOk) return failed(status);
-  return failed(lock.Close());
+  std::string content;
+  if (int32_t status = sources.ReadAll(&content); status != kOk) return status;
+  // A last line without its line feed is a writer's that was killed:
+  // ended here, it counts for readers too.
+  if (!content.empty() && content.back() != '\n') {
+    if (int32_t status = sources.Append(""); status != kOk) return status;
+    content.push_back('\n');
+  }
+  if (!HasLine(content, name)) {
+    std::string line(name);
+    line.push_back('\n');
+    if (int32_t status = sources.Append(line); status != kOk) return status;
+    content += line;
+  }
+  // Made from what is in the list now.
+  if (content.size() >= kIndexedFrom) RemakeIndex(folder, sources, rules.file_mode);
+  if (int32_t status = sources.Close(); status != kOk) return status;
+  return lock.Close();
 }
 
 }  // namespace vantorlib
