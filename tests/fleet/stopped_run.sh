@@ -2,7 +2,9 @@
 # scripts/fleet stopped mid-run by a signal (SIGTERM: what an operator's
 # kill or a supervisor sends; SIGHUP: a closed terminal) must leave nothing
 # of its own behind: no daemon, no journald namespace's configuration,
-# journal folder or runtime folder, no mount.  Each signal lands while the
+# journal folder or runtime folder, no mount.  Killed outright (SIGKILL:
+# what CTest's TIMEOUT sends), it cannot; the next run removes what it
+# left before it begins (here scripts/fleet --clean, which only does that).  Each signal lands while the
 # run's journald, uploaders, stunnel and journal-remote are all up, a
 # small journal folder mounted.  The daemons are told as the run's by a
 # mark in their environment, which only this test sets.
@@ -10,7 +12,7 @@
 fleet=$1 build=$2
 [ "$(id -u)" -eq 0 ] || { echo "SKIPPED: journald namespaces and mounts need root"; exit 77; }
 left=0
-for sig in TERM HUP; do
+for sig in TERM HUP KILL; do
   mark=stopped$$x$RANDOM
   env FLEET_TEST_MARK=$mark "$fleet" --path journal --fault fill --machines 2 --seconds 20 --jobs 1 \
       --build "$build" >/dev/null 2>"${TMPDIR:-/tmp}/stopped-run.$$" &
@@ -29,6 +31,7 @@ for sig in TERM HUP; do
   fi
   wait $pid
   rm -f "${TMPDIR:-/tmp}/stopped-run.$$"
+  [ $sig = KILL ] && "$fleet" --clean --build "$build"
   sleep 1
   for e in /proc/[0-9]*/environ; do
     grep -qa "FLEET_TEST_MARK=$mark" "$e" 2>/dev/null || continue
