@@ -460,6 +460,21 @@ std::vector<pid_t> ProcessesOf(const std::string& path) {
   return found;
 }
 
+// The interactive shell up and at its prompt.
+testing::AssertionResult ShellReady(Terminal& terminal) {
+  if (!terminal.started()) return testing::AssertionFailure() << "no terminal";
+  if (!terminal.Reaches(kShellPrompt)) return testing::AssertionFailure() << terminal.screen();
+  return testing::AssertionSuccess();
+}
+
+// The shell up, then the tool started from it and asking for its source.
+testing::AssertionResult ToolAsksFromTheShell(Terminal& terminal, const harness::Sandbox& box) {
+  if (testing::AssertionResult ready = ShellReady(terminal); !ready) return ready;
+  terminal.Type("'" + box.tool_path() + "'\n");
+  if (!terminal.Reaches(kAskSource)) return testing::AssertionFailure() << terminal.screen();
+  return testing::AssertionSuccess();
+}
+
 // Whether user `nobody` can reach the sandbox's files: every folder above
 // it searchable by all.
 bool OthersCanReach(const std::string& folder) {
@@ -495,8 +510,7 @@ void RunLeftOverCase(const LeftOverCase& c) {
   box.SetCreateTakesMemory(c.create_takes_memory);
   if (c.needs == Needs::kRoot) OpenToOthers(box);
   Terminal terminal(box, WithShell{});
-  ASSERT_TRUE(terminal.started());
-  ASSERT_TRUE(terminal.Reaches(kShellPrompt)) << terminal.screen();
+  ASSERT_TRUE(ShellReady(terminal));
 
   // The exit status shows once the tool has ended; the shell then reads
   // whatever the terminal still holds.
@@ -580,10 +594,7 @@ TEST(SamplerTerminal, NothingTypedAsAnAnswerReachesTheShellWhenMemoryRunsOut) {
 TEST(SamplerTerminal, AWaitingPromptShowsAgainAfterCtrlZAndFg) {
   harness::Sandbox box("Sampler", harness::TestLibrary::kFull);
   Terminal terminal(box, WithShell{});
-  ASSERT_TRUE(terminal.started());
-  ASSERT_TRUE(terminal.Reaches(kShellPrompt)) << terminal.screen();
-  terminal.Type("'" + box.tool_path() + "'\n");
-  ASSERT_TRUE(terminal.Reaches(kAskSource)) << terminal.screen();
+  ASSERT_TRUE(ToolAsksFromTheShell(terminal, box));
 
   auto stop_and_continue = [&](const std::string& prompt) {
     size_t before = terminal.shown();
@@ -623,10 +634,7 @@ TEST(SamplerTerminal, AWaitingPromptShowsAgainAfterCtrlZAndFg) {
 TEST(SamplerTerminal, AContinueWithoutAStopShowsNoPromptAgain) {
   harness::Sandbox box("Sampler", harness::TestLibrary::kFull);
   Terminal terminal(box, WithShell{});
-  ASSERT_TRUE(terminal.started());
-  ASSERT_TRUE(terminal.Reaches(kShellPrompt)) << terminal.screen();
-  terminal.Type("'" + box.tool_path() + "'\n");
-  ASSERT_TRUE(terminal.Reaches(kAskSource)) << terminal.screen();
+  ASSERT_TRUE(ToolAsksFromTheShell(terminal, box));
   std::vector<pid_t> tools = ProcessesOf(box.tool_path());
   ASSERT_EQ(tools.size(), 1u);
 
@@ -656,10 +664,7 @@ TEST(SamplerTerminal, AContinueWithoutAStopShowsNoPromptAgain) {
 TEST(SamplerTerminal, APromptWaitsUnseenInTheBackground) {
   harness::Sandbox box("Sampler", harness::TestLibrary::kFull);
   Terminal terminal(box, WithShell{});
-  ASSERT_TRUE(terminal.started());
-  ASSERT_TRUE(terminal.Reaches(kShellPrompt)) << terminal.screen();
-  terminal.Type("'" + box.tool_path() + "'\n");
-  ASSERT_TRUE(terminal.Reaches(kAskSource)) << terminal.screen();
+  ASSERT_TRUE(ToolAsksFromTheShell(terminal, box));
   size_t before = terminal.shown();
   terminal.Type("\x1a");
   ASSERT_TRUE(terminal.Reaches(kShellPrompt, before)) << terminal.screen().substr(before);
@@ -687,8 +692,7 @@ TEST(SamplerTerminal, APromptWaitsUnseenInTheBackground) {
 TEST(SamplerTerminal, InTheBackgroundTheTerminalsInputIsLeftAlone) {
   harness::Sandbox box("Sampler", harness::TestLibrary::kNone);
   Terminal terminal(box, WithShell{});
-  ASSERT_TRUE(terminal.started());
-  ASSERT_TRUE(terminal.Reaches(kShellPrompt)) << terminal.screen();
+  ASSERT_TRUE(ShellReady(terminal));
   terminal.Type("'" + box.tool_path() + "' &\n");
   ASSERT_TRUE(terminal.Reaches("Unable to load DLL.  Check for correct installation of Vantor\r\n"))
       << terminal.screen();
@@ -706,8 +710,7 @@ TEST(SamplerTerminal, APromptSentToAFileIsNotRepeatedAfterCtrlZAndFg) {
   harness::Sandbox box("Sampler", harness::TestLibrary::kFull);
   std::string file = box.folder() + "/out";
   Terminal terminal(box, WithShell{});
-  ASSERT_TRUE(terminal.started());
-  ASSERT_TRUE(terminal.Reaches(kShellPrompt)) << terminal.screen();
+  ASSERT_TRUE(ShellReady(terminal));
   terminal.Type("'" + box.tool_path() + "' >'" + file + "'\n");
   ASSERT_TRUE(CallsBecome(box, {Loaded()}));
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
