@@ -37,6 +37,18 @@ constexpr SourceListRules kMachineRules{0644, true, true};
 // The bytes of the index's header, before its table.
 constexpr size_t kIndexHeader = 128;
 
+// "svc-000001" to "svc-COUNT", a line each: a list large enough for an
+// index, with names of one length so that a change in place keeps its size.
+std::string ServiceList(int count) {
+  std::string list;
+  char line[32];
+  for (int i = 1; i <= count; ++i) {
+    snprintf(line, sizeof line, "svc-%06d\n", i);
+    list += line;
+  }
+  return list;
+}
+
 class SourceListTest : public testing::Test {
  protected:
   void SetUp() override {
@@ -444,12 +456,7 @@ TEST_F(SourceListTest, NoRegularFileInPlaceOfTheListNeverHangs) {
 // Faked here with a header rewritten to name the changed list; on a file
 // system whose clock ticks coarsely, as it comes, in the next test.
 TEST_F(SourceListTest, AChangeInPlaceInTheTickOfTheIndexIsSeen) {
-  std::string list;
-  char line[32];
-  for (int i = 1; i <= 8000; ++i) {
-    snprintf(line, sizeof line, "svc-%06d\n", i);
-    list += line;
-  }
+  std::string list = ServiceList(8000);
   Write("sources", list);
   std::this_thread::sleep_for(std::chrono::milliseconds(20));
   ASSERT_EQ(AddSource(folder_, "svc-000001", kHomeRules), kOk);
@@ -518,12 +525,7 @@ TEST_F(SourceListTest, OnACoarseClockAChangeInPlaceIsSeen) {
   fs::permissions(root_, fs::perms(0700));
   folder_ = open(root_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   ASSERT_GE(folder_, 0);
-  std::string list;
-  char line[32];
-  for (int i = 1; i <= 8000; ++i) {
-    snprintf(line, sizeof line, "svc-%06d\n", i);
-    list += line;
-  }
+  std::string list = ServiceList(8000);
   Write("sources", list);
   // At the start of a second, so that what follows stays in it.
   auto next_second = [] {
@@ -542,6 +544,7 @@ TEST_F(SourceListTest, OnACoarseClockAChangeInPlaceIsSeen) {
     const char* added;
     int corrected;
   } cases[] = {{"made", "svc-new", 10}, {"added to", "svc-newer", 20}};
+  char line[32];
   for (const auto& c : cases) {
     if (fs::exists(root_ / "sources.index")) {
       // Checked a second later by its owner's lookup: now added to.
@@ -638,12 +641,7 @@ TEST_F(SourceListTest, NamesChosenToCollideCostNoMoreThanReadingTheList) {
 // A power cut after names were added to the index in place may keep its
 // header on disk without the slots of those names: each is still listed.
 TEST_F(SourceListTest, AnIndexAddedToInPlaceLosesNoNameToAPowerCut) {
-  std::string list;
-  char line[32];
-  for (int i = 1; i <= 8000; ++i) {
-    snprintf(line, sizeof line, "svc-%06d\n", i);
-    list += line;
-  }
+  std::string list = ServiceList(8000);
   Write("sources", list);
   std::this_thread::sleep_for(std::chrono::milliseconds(20));
   ASSERT_EQ(AddSource(folder_, "svc-000001", kHomeRules), kOk);
