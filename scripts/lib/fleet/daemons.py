@@ -21,8 +21,9 @@ import time
 
 from common import stop
 
+
 class Skip(Exception):
-    pass
+    """What this machine lacks for a run: said, and the run skipped (77)."""
 
 
 class Stopped(Exception):

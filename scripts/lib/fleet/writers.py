@@ -1,6 +1,7 @@
 """The writers of a fleet run: PostRecord started for one record after
 another, without pause, one process a machine."""
 
+import os
 import subprocess
 import time
 
@@ -8,25 +9,7 @@ from fleet.central import read_account
 from fleet.daemons import pause
 
 
-WRITER = r"""
-# One machine's writer, a process of its own so that the machines' writers
-# spread over the CPUs: records one after another without pause, each try
-# of a record a line "KEY STATUS" in its account, until its time is up.
-post_record=$1 tag=$2 machine=$3 seconds=$4
-end=$((SECONDS + seconds)) r=0
-while [ $SECONDS -lt $end ]; do
-  r=$((r + 1)) t=1
-  while :; do
-    printf -v key 'm%02d r%06d t%d' "$machine" "$r" "$t"
-    "$post_record" Fleet $((r % 5 + 1)) I "$tag $key" >/dev/null 2>&1
-    status=$?
-    echo "$key $status"
-    [ $status -eq 0 ] && break
-    t=$((t + 1))
-    sleep 0.02
-  done
-done
-"""
+WRITER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "writer.sh")
 
 
 class Writers:
@@ -45,7 +28,7 @@ class Writers:
         for m in range(1, self.machines + 1):
             out = open(self.run.sub(f"writer-{m:02d}.sent"), "w")
             self.procs.append((out, subprocess.Popen(
-                ["bash", "-c", WRITER, "writer", self.post_record, self.run.tag, str(m), str(int(self.seconds))],
+                ["bash", WRITER, self.post_record, self.run.tag, str(m), str(int(self.seconds))],
                 env=self.env_of(m), stdout=out, stdin=subprocess.DEVNULL)))
             self.run.helpers.append(self.procs[-1][1])
 
