@@ -19,6 +19,8 @@
 struct command {
   char* in;
   char* argv[16];
+  char* set[8];
+  int sets;
   char** envp;
   long long* ns;
   long peak_kib;
@@ -94,15 +96,14 @@ int main(int argc, char** argv) {
     memset(c, 0, sizeof *c);
     line[strcspn(line, "\n")] = '\0';
     c->in = strdup(strtok(line, "\t"));
-    char* set[8];
-    int k = 0, sets = 0;
+    int k = 0;
     for (char* field; k < 15 && (field = strtok(NULL, "\t"));) {
-      if (k == 0 && field[0] != '/' && strchr(field, '=') && sets < 8)
-        set[sets++] = strdup(field);
+      if (k == 0 && field[0] != '/' && strchr(field, '=') && c->sets < 8)
+        c->set[c->sets++] = strdup(field);
       else
         c->argv[k++] = strdup(field);
     }
-    c->envp = environment(set, sets);
+    c->envp = environment(c->set, c->sets);
     c->ns = calloc((size_t)rounds, sizeof *c->ns);
   }
   for (int r = -warmup; r < rounds; ++r) {
@@ -119,5 +120,16 @@ int main(int argc, char** argv) {
                            : (commands[i].ns[rounds / 2 - 1] + commands[i].ns[rounds / 2]) / 2;
     printf("%lld %ld\n", median, commands[i].peak_kib);
   }
+  // Given back, so that a sanitizer's leak check at the end sees none.
+  for (int i = 0; i < n; ++i) {
+    struct command* c = &commands[i];
+    free(c->in);
+    for (int k = 0; c->argv[k]; ++k) free(c->argv[k]);
+    for (int j = 0; j < c->sets; ++j) free(c->set[j]);
+    free(c->envp);
+    free(c->ns);
+  }
+  free(line);
+  fclose(list);
   return 0;
 }
