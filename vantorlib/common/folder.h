@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <string>
 
+#include "vantorlib/common/descriptor.h"
+
 namespace vantorlib {
 
 // Who may own a folder that is trusted.
@@ -17,14 +19,14 @@ enum class FolderOwner {
   kCallerOrRoot,  // that user or root, as for a folder every user reads
 };
 
-// Opens the folder `path` into `*fd`, never through a link in place of
+// Opens the folder `path` into `*opened`, never through a link in place of
 // it nor through another user's link on the way, once it passes the
 // check: owned as `owner` says, writable by neither its group nor others,
 // since whoever else may write there could plant a link to a file of the
 // caller's.  A status: kAccessDenied for a folder
 // that fails the check, a link or another user's link on the way,
 // kPathNotFound for one that is missing or a file.
-int32_t OpenTrustedFolder(const std::string& path, FolderOwner owner, int* fd);
+int32_t OpenTrustedFolder(const std::string& path, FolderOwner owner, Descriptor* opened);
 
 // Makes the folder `path` with exactly `mode`, and with `parents` any
 // missing folder above it with mode 0700.  A folder is made only inside

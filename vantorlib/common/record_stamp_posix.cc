@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdio>
 
+#include "vantorlib/common/descriptor.h"
 #include "vantorlib/common/status.h"
 
 namespace vantorlib {
@@ -68,24 +69,20 @@ bool RandomBytes(unsigned char* bytes, size_t size) {
     }
   }
   if (done == size) return true;
-  int fd = open("/dev/urandom", O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW);
-  if (fd < 0) return false;
+  Descriptor fd(open("/dev/urandom", O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW));
+  if (fd.get() < 0) return false;
   // A file mounted over it gives the same bytes to every record.
   struct stat st;
-  if (fstat(fd, &st) != 0 || !S_ISCHR(st.st_mode)) {
-    close(fd);
-    return false;
-  }
+  if (fstat(fd.get(), &st) != 0 || !S_ISCHR(st.st_mode)) return false;
   done = 0;
   while (done < size) {
-    ssize_t n = read(fd, bytes + done, size - done);
+    ssize_t n = read(fd.get(), bytes + done, size - done);
     if (n > 0) {
       done += static_cast<size_t>(n);
     } else if (!(n < 0 && errno == EINTR)) {
       break;
     }
   }
-  close(fd);
   return done == size;
 }
 

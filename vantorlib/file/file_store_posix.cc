@@ -64,40 +64,31 @@ int32_t Rotate(int folder, uint64_t keep) {
   return kOk;
 }
 
-// The home folder, made when missing, open and checked: once a call.
-int32_t OpenHomeFolder(const Settings& settings, HomeFolder* home) {
-  std::string path = HomeFolderPath(settings);
-  int32_t status = home->Open(path);
-  if (status != kPathNotFound) return status;
-  if ((status = MakeHomeFolder(path)) != kOk) return status;
-  return home->Open(path);
+int32_t RegisterSource(const Descriptor& folder, std::string_view name) {
+  return AddSource(folder.get(), name, kRules);
 }
 
-int32_t RegisterSource(const HomeFolder& folder, std::string_view name) {
-  return AddSource(folder.fd(), name, kRules);
-}
-
-int32_t IsSourceRegistered(const HomeFolder& folder, std::string_view name, bool* registered) {
+int32_t IsSourceRegistered(const Descriptor& folder, std::string_view name, bool* registered) {
   // Only read: a registry that is missing, or may not be written, still
   // answers.
-  return FindSource(folder.fd(), name, kRules, registered);
+  return FindSource(folder.get(), name, kRules, registered);
 }
 
-int32_t AppendRecord(const HomeFolder& folder, std::string_view line,
+int32_t AppendRecord(const Descriptor& folder, std::string_view line,
                      const RotationSettings& settings) {
   // In a home folder that its owner may not write, where the lock cannot
   // be made, the journal's own lock serves, as it did before there was one.
   // One time for every wait of the call: for the lock, then for the
   // journal's, and again for each journal a rotation leaves.
   const LockDeadline deadline(LockedFile::kLockWaitSeconds);
-  LockedFile lock(folder.fd(), kJournalLock, LockedFile::Access::kLock, 0600, deadline);
+  LockedFile lock(folder.get(), kJournalLock, LockedFile::Access::kLock, 0600, deadline);
   bool locked = lock.status() == kOk;
   if (!locked && lock.status() != kAccessDenied) return lock.status();
   if (locked) {
     if (int32_t status = lock.KeepMode(0600); status != kOk) return status;
   }
   for (;;) {
-    LockedFile journal(folder.fd(), kJournal,
+    LockedFile journal(folder.get(), kJournal,
                        locked ? LockedFile::Access::kLockBesideReaders : LockedFile::Access::kLock,
                        0600, deadline);
     if (journal.status() != kOk) return journal.status();
@@ -105,7 +96,7 @@ int32_t AppendRecord(const HomeFolder& folder, std::string_view line,
     // versions do, may have rotated it meanwhile: a file renamed away is
     // never written, the new one is.
     bool current = false;
-    if (int32_t status = journal.IsAt(folder.fd(), kJournal, &current); status != kOk)
+    if (int32_t status = journal.IsAt(folder.get(), kJournal, &current); status != kOk)
       return status;
     if (!current) continue;
     uint64_t size = 0;
@@ -113,7 +104,7 @@ int32_t AppendRecord(const HomeFolder& folder, std::string_view line,
     // An empty journal takes a record of any size, so that a limit smaller
     // than one record still stores it.
     if (size > 0 && (size >= settings.max_bytes || line.size() > settings.max_bytes - size)) {
-      if (int32_t status = Rotate(folder.fd(), settings.keep); status != kOk) return status;
+      if (int32_t status = Rotate(folder.get(), settings.keep); status != kOk) return status;
       continue;
     }
     if (int32_t status = journal.Append(line); status != kOk) return status;
@@ -125,13 +116,13 @@ int32_t AppendRecord(const HomeFolder& folder, std::string_view line,
 }  // namespace
 
 int32_t RegisterFileSource(const Settings& settings, std::string_view name) {
-  HomeFolder home;
+  Descriptor home;
   if (int32_t status = OpenHomeFolder(settings, &home); status != kOk) return status;
   return RegisterSource(home, name);
 }
 
 int32_t WriteFileRecord(const Settings& settings, Record record) {
-  HomeFolder home;
+  Descriptor home;
   if (int32_t status = OpenHomeFolder(settings, &home); status != kOk) return status;
   if (int32_t status = IsSourceRegistered(home, record.source, &record.registered); status != kOk)
     return status;

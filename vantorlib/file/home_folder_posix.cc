@@ -33,19 +33,12 @@ std::string HomeFolderPath(const Settings& settings) {
   return home + "/.local/state/vantor";
 }
 
-int32_t MakeHomeFolder(const std::string& path) { return MakeFolder(path, 0700, true); }
-
-HomeFolder::~HomeFolder() {
-  if (fd_ >= 0) close(fd_);
-}
-
-int32_t HomeFolder::Open(const std::string& path) {
-  int fd = -1;
-  if (int32_t status = OpenTrustedFolder(path, FolderOwner::kCaller, &fd); status != kOk)
-    return status;
-  if (fd_ >= 0) close(fd_);
-  fd_ = fd;
-  return kOk;
+int32_t OpenHomeFolder(const Settings& settings, Descriptor* folder) {
+  std::string path = HomeFolderPath(settings);
+  int32_t status = OpenTrustedFolder(path, FolderOwner::kCaller, folder);
+  if (status != kPathNotFound) return status;
+  if ((status = MakeFolder(path, 0700, true)) != kOk) return status;
+  return OpenTrustedFolder(path, FolderOwner::kCaller, folder);
 }
 
 }  // namespace vantorlib
