@@ -18,7 +18,6 @@
 
 #include "vantorlib/common/status.h"
 #include "vantorlib/destination.h"
-#include "vantorlib/file/rotation_settings.h"
 #include "vantorlib/settings.h"
 
 namespace {

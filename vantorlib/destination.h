@@ -15,7 +15,6 @@ namespace vantorlib {
 
 inline constexpr char kJournaldSocket[] = "/run/systemd/journal/socket";
 inline constexpr char kSyslogSocket[] = "/dev/log";
-inline constexpr char kMachineRegistryFolder[] = "/var/lib/vantor";
 
 struct Destination {
   enum Kind { kJournald, kSyslog, kFile } kind = kFile;
@@ -39,18 +38,15 @@ int32_t ChooseDestination(const Surroundings& around, Destination* chosen);
 // The same for these settings and this machine.
 int32_t ChooseDestination(const Settings& settings, Destination* chosen);
 
-// The registry of journald and syslog: $VANTORLIB_HOME, else the
-// machine-wide folder.
-std::string MachineRegistryPath(const Settings& settings);
-
 // Registers an accepted source name with `destination`: the file's own
 // registry, or the machine-wide one for journald and syslog.  A status.
 int32_t RegisterSource(const Settings& settings, const Destination& destination,
                        const char* source_name);
 
 // Writes a record whose values are checked already (IsAcceptableRecord) to
-// `destination`, which stamps what it needs of the time, the host, the
-// process and whether the source is registered.  A status; syslog's with a
+// `destination`, stamped first with what it needs of the time, the host and
+// the process (common/record_stamp.h); the destination adds whether the
+// source is registered.  A status; syslog's with a
 // form the settings do not name is kBadEnvironment.
 int32_t WriteRecord(const Settings& settings, const Destination& destination, Record record);
 

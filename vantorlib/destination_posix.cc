@@ -1,5 +1,4 @@
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <string>
 
@@ -23,28 +22,21 @@ bool IsSocket(const char* path) {
   return stat(path, &st) == 0 && S_ISSOCK(st.st_mode);
 }
 
-// What journald's and syslog's records both carry: the process, and
-// whether the source is in the machine-wide registry.  A status.
-int32_t StampMachineRecord(const Settings& settings, Record* record) {
-  record->pid = getpid();
+// Whether the source is in the machine-wide registry, which journald's and
+// syslog's records both carry.  A status.
+int32_t LookUpMachineRegistration(const Settings& settings, Record* record) {
   return IsMachineSourceRegistered(MachineRegistryPath(settings), record->source,
                                    &record->registered);
 }
 
 int32_t WriteJournaldRecord(const Settings& settings, const std::string& socket, Record record) {
-  if (int32_t status = StampMachineRecord(settings, &record); status != kOk) return status;
-  // journald stamps the time and the host itself.
+  if (int32_t status = LookUpMachineRegistration(settings, &record); status != kOk) return status;
   return SendToJournald(socket, EncodeJournaldRecord(record));
 }
 
 int32_t WriteSyslogRecord(const Settings& settings, const std::string& socket, Record record) {
   if (settings.syslog_format == SyslogFormat::kUnknown) return kBadEnvironment;
-  if (int32_t status = StampMachineRecord(settings, &record); status != kOk) return status;
-  // The local form has no host: the daemon puts in its own.
-  bool local = settings.syslog_format == SyslogFormat::kLocal;
-  std::string time = local ? LocalSyslogTime() : CurrentTime(), host = local ? "" : HostName();
-  record.time = time;
-  record.host = host;
+  if (int32_t status = LookUpMachineRegistration(settings, &record); status != kOk) return status;
   return SendDatagram(socket, EncodeSyslogRecord(record, settings.syslog_format));
 }
 
@@ -60,10 +52,6 @@ int32_t ChooseDestination(const Settings& settings, Destination* chosen) {
     around.syslog_socket = !around.journald_socket && IsSocket(kSyslogSocket);
   }
   return ChooseDestination(around, chosen);
-}
-
-std::string MachineRegistryPath(const Settings& settings) {
-  return settings.home.empty() ? kMachineRegistryFolder : settings.home;
 }
 
 int32_t RegisterSource(const Settings& settings, const Destination& destination,
@@ -88,6 +76,11 @@ int32_t WriteRecord(const Settings& settings, const Destination& destination, Re
     if (int32_t status = NewRecordId(&id); status != kOk) return status;
   }
   record.record_id = id;
+  StampTexts texts;
+  StampRecord(destination.kind == Destination::kJournald ? StampKind::kProcess
+              : local_syslog                             ? StampKind::kLocalTime
+                                                         : StampKind::kUtcTimeAndHost,
+              &texts, &record);
   switch (destination.kind) {
     case Destination::kFile: return WriteFileRecord(settings, record);
     case Destination::kJournald: return WriteJournaldRecord(settings, destination.socket, record);

@@ -15,9 +15,11 @@
 
 namespace vantorlib {
 
+namespace {
+
 // The calendar of <chrono> rather than gmtime_r, which would first read the
 // time zone's file for nothing: UTC is all that is written.
-std::string CurrentTime() {
+std::string CurrentUtcTime() {
   using namespace std::chrono;
   timespec now{};
   clock_gettime(CLOCK_REALTIME, &now);
@@ -52,8 +54,6 @@ std::string HostName() {
   return name;
 }
 
-namespace {
-
 // Fills `bytes` from getrandom, or from /dev/urandom where the kernel lacks
 // it (seccomp filters in some containers answer ENOSYS).
 bool RandomBytes(unsigned char* bytes, size_t size) {
@@ -87,6 +87,20 @@ bool RandomBytes(unsigned char* bytes, size_t size) {
 }
 
 }  // namespace
+
+void StampRecord(StampKind kind, StampTexts* texts, Record* record) {
+  record->pid = getpid();
+  switch (kind) {
+    case StampKind::kProcess: return;
+    case StampKind::kLocalTime: texts->time = LocalSyslogTime(); break;
+    case StampKind::kUtcTimeAndHost:
+      texts->time = CurrentUtcTime();
+      texts->host = HostName();
+      break;
+  }
+  record->time = texts->time;
+  record->host = texts->host;
+}
 
 int32_t NewRecordId(std::string* id) {
   unsigned char bytes[16];

@@ -23,8 +23,9 @@ namespace vantorlib {
 // where the registry may not be written.  A status.
 int32_t RegisterFileSource(const Settings& settings, std::string_view name);
 
-// Appends a record whose values are checked already, stamped with the
-// time, the host, the process and whether its source is registered; the
+// Appends a record whose values are checked already and that is stamped
+// with the time, the host and the process (common/record_stamp.h), with
+// whether its source is registered; the
 // journal is rotated first when the record would take it past the size
 // limit of the settings.  A status: kOk only once all of it is written.
 int32_t WriteFileRecord(const Settings& settings, Record record);

@@ -8,11 +8,9 @@
 #include <cerrno>
 
 #include "vantorlib/common/locked_file.h"
-#include "vantorlib/common/record_stamp.h"
 #include "vantorlib/common/status.h"
 #include "vantorlib/file/home_folder.h"
 #include "vantorlib/file/json_lines.h"
-#include "vantorlib/file/rotation_settings.h"
 #include "vantorlib/registry/source_list.h"
 
 namespace vantorlib {
@@ -126,10 +124,6 @@ int32_t WriteFileRecord(const Settings& settings, Record record) {
   if (int32_t status = OpenHomeFolder(settings, &home); status != kOk) return status;
   if (int32_t status = IsSourceRegistered(home, record.source, &record.registered); status != kOk)
     return status;
-  std::string time = CurrentTime(), host = HostName();
-  record.time = time;
-  record.host = host;
-  record.pid = getpid();
   return AppendRecord(home, EncodeRecord(record), settings.rotation);
 }
 

@@ -1,8 +1,8 @@
 #include "vantorlib/journald/journald_record.h"
 
 #include "contract/vantorlib.h"
+#include "vantorlib/common/syslog_priority.h"
 #include "vantorlib/journald/journald_native.h"
-#include "vantorlib/syslog/syslog_record.h"
 
 namespace vantorlib {
 

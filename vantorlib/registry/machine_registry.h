@@ -9,7 +9,15 @@
 #include <string>
 #include <string_view>
 
+#include "vantorlib/settings.h"
+
 namespace vantorlib {
+
+inline constexpr char kMachineRegistryFolder[] = "/var/lib/vantor";
+
+// The registry of journald and syslog: $VANTORLIB_HOME, else the
+// machine-wide folder.
+std::string MachineRegistryPath(const Settings& settings);
 
 // Adds `name` unless it is listed, which is success too for every user;
 // makes the folder (mode 0755) and the file (mode 0644) when missing.

@@ -22,6 +22,10 @@ int32_t OpenRegistryFolder(const std::string& path, Descriptor* registry) {
 
 }  // namespace
 
+std::string MachineRegistryPath(const Settings& settings) {
+  return settings.home.empty() ? kMachineRegistryFolder : settings.home;
+}
+
 int32_t RegisterMachineSource(const std::string& folder, std::string_view name) {
   Descriptor registry;
   int32_t status = OpenRegistryFolder(folder, &registry);

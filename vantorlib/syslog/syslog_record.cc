@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "contract/vantorlib.h"
+#include "vantorlib/common/syslog_priority.h"
 
 namespace vantorlib {
 
@@ -36,14 +36,6 @@ std::string ParamValue(std::string_view bytes) {
 }
 
 }  // namespace
-
-int SeverityOf(int32_t event_type) {
-  switch (event_type) {
-    case VANTOR_TYPE_ERROR: return 3;
-    case VANTOR_TYPE_WARNING: return 4;
-    default: return 6;
-  }
-}
 
 std::string EncodeSyslogRecord(const Record& record, SyslogFormat format) {
   std::string priority =
