@@ -4,7 +4,7 @@
 
 namespace vantorlib {
 
-int32_t ChooseDestination(const Surroundings& around, Destination* chosen) {
+Status ChooseDestination(const Surroundings& around, Destination* chosen) {
   *chosen = Destination{};
   std::string_view setting = around.setting;
   if (!setting.empty()) {

@@ -23,26 +23,26 @@ bool IsSocket(const char* path) {
 }
 
 // Whether the source is in the machine-wide registry, which journald's and
-// syslog's records both carry.  A status.
-int32_t LookUpMachineRegistration(const Settings& settings, Record* record) {
+// syslog's records both carry.
+Status LookUpMachineRegistration(const Settings& settings, Record* record) {
   return IsMachineSourceRegistered(MachineRegistryPath(settings), record->source,
                                    &record->registered);
 }
 
-int32_t WriteJournaldRecord(const Settings& settings, const std::string& socket, Record record) {
-  if (int32_t status = LookUpMachineRegistration(settings, &record); status != kOk) return status;
+Status WriteJournaldRecord(const Settings& settings, const std::string& socket, Record record) {
+  if (Status status = LookUpMachineRegistration(settings, &record); status != kOk) return status;
   return SendToJournald(socket, EncodeJournaldRecord(record));
 }
 
-int32_t WriteSyslogRecord(const Settings& settings, const std::string& socket, Record record) {
+Status WriteSyslogRecord(const Settings& settings, const std::string& socket, Record record) {
   if (settings.syslog_format == SyslogFormat::kUnknown) return kBadEnvironment;
-  if (int32_t status = LookUpMachineRegistration(settings, &record); status != kOk) return status;
+  if (Status status = LookUpMachineRegistration(settings, &record); status != kOk) return status;
   return SendDatagram(socket, EncodeSyslogRecord(record, settings.syslog_format));
 }
 
 }  // namespace
 
-int32_t ChooseDestination(const Settings& settings, Destination* chosen) {
+Status ChooseDestination(const Settings& settings, Destination* chosen) {
   Surroundings around;
   around.setting = settings.destination;
   around.home_set = !settings.home.empty();
@@ -54,8 +54,8 @@ int32_t ChooseDestination(const Settings& settings, Destination* chosen) {
   return ChooseDestination(around, chosen);
 }
 
-int32_t RegisterSource(const Settings& settings, const Destination& destination,
-                       const char* source_name) {
+Status RegisterSource(const Settings& settings, const Destination& destination,
+                      const char* source_name) {
   switch (destination.kind) {
     case Destination::kFile: return RegisterFileSource(settings, source_name);
     case Destination::kJournald:
@@ -65,7 +65,7 @@ int32_t RegisterSource(const Settings& settings, const Destination& destination,
   return kGeneralFailure;
 }
 
-int32_t WriteRecord(const Settings& settings, const Destination& destination, Record record) {
+Status WriteRecord(const Settings& settings, const Destination& destination, Record record) {
   // Made here, before any queue the record may wait in on its way, so that
   // every copy a daemon sends again carries the same identifier.  syslog's
   // local form has no place for one, so it never fails for want of one.
@@ -73,7 +73,7 @@ int32_t WriteRecord(const Settings& settings, const Destination& destination, Re
   bool local_syslog =
       destination.kind == Destination::kSyslog && settings.syslog_format == SyslogFormat::kLocal;
   if (!local_syslog) {
-    if (int32_t status = NewRecordId(&id); status != kOk) return status;
+    if (Status status = NewRecordId(&id); status != kOk) return status;
   }
   record.record_id = id;
   StampTexts texts;

@@ -74,8 +74,8 @@ struct Making {
 // caller or root owns it, since another user's could lead anywhere, and the
 // folder itself is never a link.  Missing folders are made as `making`
 // says, only inside one of the caller's or root's.  The folder, open, into
-// `*opened`.  A status: kAccessDenied for a link refused.
-int32_t Walk(const std::string& path, const Making& making, Descriptor* opened) {
+// `*opened`.  Fails with kAccessDenied for a link refused.
+Status Walk(const std::string& path, const Making& making, Descriptor* opened) {
   opened->Reset();
   if (path.empty() || path[0] != '/') return kPathNotFound;
   // The components still to walk, the next one last.
@@ -155,10 +155,10 @@ int32_t Walk(const std::string& path, const Making& making, Descriptor* opened) 
 
 }  // namespace
 
-int32_t OpenTrustedFolder(const std::string& path, FolderOwner owner, Descriptor* opened) {
+Status OpenTrustedFolder(const std::string& path, FolderOwner owner, Descriptor* opened) {
   opened->Reset();
   Descriptor folder;
-  if (int32_t status = Walk(path, Making{}, &folder); status != kOk) return status;
+  if (Status status = Walk(path, Making{}, &folder); status != kOk) return status;
   struct stat info;
   if (fstat(folder.get(), &info) != 0) return StatusFromErrno(errno);
   bool owned =
@@ -169,7 +169,7 @@ int32_t OpenTrustedFolder(const std::string& path, FolderOwner owner, Descriptor
   return kOk;
 }
 
-int32_t MakeFolder(const std::string& path, unsigned mode, bool parents) {
+Status MakeFolder(const std::string& path, unsigned mode, bool parents) {
   Making making;
   making.folders = true;
   making.parents = parents;

@@ -15,7 +15,7 @@ namespace vantorlib {
 
 namespace {
 
-int32_t SendStatus(int error) {
+Status SendStatus(int error) {
   switch (error) {
     case ENOENT:
     case ECONNREFUSED:
@@ -37,8 +37,8 @@ int64_t MonotonicMicroseconds() {
 
 }  // namespace
 
-int32_t SendDatagram(const std::string& path, std::string_view bytes, int pass,
-                     std::chrono::milliseconds limit) {
+Status SendDatagram(const std::string& path, std::string_view bytes, int pass,
+                    std::chrono::milliseconds limit) {
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
   if (path.size() >= sizeof address.sun_path) return kNameTooLong;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "vantorlib/common/record.h"
+#include "vantorlib/common/status.h"
 
 namespace vantorlib {
 
@@ -38,8 +39,8 @@ void StampRecord(StampKind kind, StampTexts* texts, Record* record);
 
 // 128 bits from the system's random source as 32 lowercase hex digits into
 // `id`.  No state is kept, so a forked child never repeats its parent's.
-// A status: the general failure only where the system gives no randomness.
-int32_t NewRecordId(std::string* id);
+// Fails, with kGeneralFailure, only where the system gives no randomness.
+Status NewRecordId(std::string* id);
 
 }  // namespace vantorlib
 

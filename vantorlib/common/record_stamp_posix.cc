@@ -102,7 +102,7 @@ void StampRecord(StampKind kind, StampTexts* texts, Record* record) {
   record->host = texts->host;
 }
 
-int32_t NewRecordId(std::string* id) {
+Status NewRecordId(std::string* id) {
   unsigned char bytes[16];
   if (!RandomBytes(bytes, sizeof bytes)) return kGeneralFailure;
   static constexpr char kHex[] = "0123456789abcdef";

@@ -41,7 +41,7 @@ std::string OldJournal(uint64_t number) {
 // the first gap move, into it, and nothing is removed while there is one:
 // so no kill at any step costs an old file that should be kept, and the
 // next rotation closes the gap.
-int32_t Rotate(int folder, uint64_t keep) {
+Status Rotate(int folder, uint64_t keep) {
   uint64_t gap = 1;
   for (struct stat st; gap <= keep; ++gap) {
     if (fstatat(folder, OldJournal(gap).c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) continue;
@@ -62,18 +62,18 @@ int32_t Rotate(int folder, uint64_t keep) {
   return kOk;
 }
 
-int32_t RegisterSource(const Descriptor& folder, std::string_view name) {
+Status RegisterSource(const Descriptor& folder, std::string_view name) {
   return AddSource(folder.get(), name, kRules);
 }
 
-int32_t IsSourceRegistered(const Descriptor& folder, std::string_view name, bool* registered) {
+Status IsSourceRegistered(const Descriptor& folder, std::string_view name, bool* registered) {
   // Only read: a registry that is missing, or may not be written, still
   // answers.
   return FindSource(folder.get(), name, kRules, registered);
 }
 
-int32_t AppendRecord(const Descriptor& folder, std::string_view line,
-                     const RotationSettings& settings) {
+Status AppendRecord(const Descriptor& folder, std::string_view line,
+                    const RotationSettings& settings) {
   // In a home folder that its owner may not write, where the lock cannot
   // be made, the journal's own lock serves, as it did before there was one.
   // One time for every wait of the call: for the lock, then for the
@@ -83,7 +83,7 @@ int32_t AppendRecord(const Descriptor& folder, std::string_view line,
   bool locked = lock.status() == kOk;
   if (!locked && lock.status() != kAccessDenied) return lock.status();
   if (locked) {
-    if (int32_t status = lock.KeepMode(0600); status != kOk) return status;
+    if (Status status = lock.KeepMode(0600); status != kOk) return status;
   }
   for (;;) {
     LockedFile journal(folder.get(), kJournal,
@@ -94,35 +94,35 @@ int32_t AppendRecord(const Descriptor& folder, std::string_view line,
     // versions do, may have rotated it meanwhile: a file renamed away is
     // never written, the new one is.
     bool current = false;
-    if (int32_t status = journal.IsAt(folder.get(), kJournal, &current); status != kOk)
+    if (Status status = journal.IsAt(folder.get(), kJournal, &current); status != kOk)
       return status;
     if (!current) continue;
     uint64_t size = 0;
-    if (int32_t status = journal.Size(&size); status != kOk) return status;
+    if (Status status = journal.Size(&size); status != kOk) return status;
     // An empty journal takes a record of any size, so that a limit smaller
     // than one record still stores it.
     if (size > 0 && (size >= settings.max_bytes || line.size() > settings.max_bytes - size)) {
-      if (int32_t status = Rotate(folder.get(), settings.keep); status != kOk) return status;
+      if (Status status = Rotate(folder.get(), settings.keep); status != kOk) return status;
       continue;
     }
-    if (int32_t status = journal.Append(line); status != kOk) return status;
-    if (int32_t status = journal.Close(); status != kOk) return status;
+    if (Status status = journal.Append(line); status != kOk) return status;
+    if (Status status = journal.Close(); status != kOk) return status;
     return lock.Close();
   }
 }
 
 }  // namespace
 
-int32_t RegisterFileSource(const Settings& settings, std::string_view name) {
+Status RegisterFileSource(const Settings& settings, std::string_view name) {
   Descriptor home;
-  if (int32_t status = OpenHomeFolder(settings, &home); status != kOk) return status;
+  if (Status status = OpenHomeFolder(settings, &home); status != kOk) return status;
   return RegisterSource(home, name);
 }
 
-int32_t WriteFileRecord(const Settings& settings, Record record) {
+Status WriteFileRecord(const Settings& settings, Record record) {
   Descriptor home;
-  if (int32_t status = OpenHomeFolder(settings, &home); status != kOk) return status;
-  if (int32_t status = IsSourceRegistered(home, record.source, &record.registered); status != kOk)
+  if (Status status = OpenHomeFolder(settings, &home); status != kOk) return status;
+  if (Status status = IsSourceRegistered(home, record.source, &record.registered); status != kOk)
     return status;
   return AppendRecord(home, EncodeRecord(record), settings.rotation);
 }

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "vantorlib/common/descriptor.h"
+#include "vantorlib/common/status.h"
 #include "vantorlib/settings.h"
 
 namespace vantorlib {
@@ -23,10 +24,10 @@ std::string HomeFolderPath(const Settings& settings);
 // the caller or root: kAccessDenied), then open into `*folder` once it
 // has passed the check: not a symbolic link, owned by the caller, writable
 // by nobody else (as ssh asks of ~/.ssh).  Folders that exist are left
-// exactly as they are.  A status: kAccessDenied for a folder that fails
+// exactly as they are.  Fails with kAccessDenied for a folder that fails
 // the check, kPathNotFound for one that is a file or not even a home
 // directory known.
-int32_t OpenHomeFolder(const Settings& settings, Descriptor* folder);
+Status OpenHomeFolder(const Settings& settings, Descriptor* folder);
 
 }  // namespace vantorlib
 

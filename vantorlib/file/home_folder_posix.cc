@@ -33,9 +33,9 @@ std::string HomeFolderPath(const Settings& settings) {
   return home + "/.local/state/vantor";
 }
 
-int32_t OpenHomeFolder(const Settings& settings, Descriptor* folder) {
+Status OpenHomeFolder(const Settings& settings, Descriptor* folder) {
   std::string path = HomeFolderPath(settings);
-  int32_t status = OpenTrustedFolder(path, FolderOwner::kCaller, folder);
+  Status status = OpenTrustedFolder(path, FolderOwner::kCaller, folder);
   if (status != kPathNotFound) return status;
   if ((status = MakeFolder(path, 0700, true)) != kOk) return status;
   return OpenTrustedFolder(path, FolderOwner::kCaller, folder);

@@ -15,11 +15,11 @@ namespace {
 
 // The record in a memory file sealed against any change, which is the one
 // kind of descriptor the journal reads a record from.
-int32_t SendSealed(const std::string& socket, std::string_view encoded) {
+Status SendSealed(const std::string& socket, std::string_view encoded) {
   Descriptor fd(memfd_create("vantor-record", MFD_CLOEXEC | MFD_ALLOW_SEALING));
   if (fd.get() < 0) return StatusFromErrno(errno);
   int error = WriteAll(fd.get(), encoded.data(), encoded.size());
-  int32_t status = error == 0 ? kOk : StatusFromErrno(error);
+  Status status = error == 0 ? kOk : StatusFromErrno(error);
   if (status == kOk &&
       fcntl(fd.get(), F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL) != 0)
     status = StatusFromErrno(errno);
@@ -29,8 +29,8 @@ int32_t SendSealed(const std::string& socket, std::string_view encoded) {
 
 }  // namespace
 
-int32_t SendToJournald(const std::string& socket, std::string_view encoded) {
-  int32_t status = SendDatagram(socket, encoded);
+Status SendToJournald(const std::string& socket, std::string_view encoded) {
+  Status status = SendDatagram(socket, encoded);
   if (status == kMessageTooLarge || status == kNotEnoughMemory)
     status = SendSealed(socket, encoded);
   return status;

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "vantorlib/common/status.h"
 #include "vantorlib/settings.h"
 
 namespace vantorlib {
@@ -23,14 +24,14 @@ std::string MachineRegistryPath(const Settings& settings);
 // makes the folder (mode 0755) and the file (mode 0644) when missing.
 // kAccessDenied for a caller who may not change them, as on Windows without
 // administrator rights, and for a registry that cannot be trusted (a link,
-// another user's, writable by others).  A status.
-int32_t RegisterMachineSource(const std::string& folder, std::string_view name);
+// another user's, writable by others).
+Status RegisterMachineSource(const std::string& folder, std::string_view name);
 
 // Whether `name` is listed; a registry that does not exist, cannot be
 // trusted or may not be read lists nothing, so that it never stops a
-// record.  A status.
-int32_t IsMachineSourceRegistered(const std::string& folder, std::string_view name,
-                                  bool* registered);
+// record.
+Status IsMachineSourceRegistered(const std::string& folder, std::string_view name,
+                                 bool* registered);
 
 }  // namespace vantorlib
 

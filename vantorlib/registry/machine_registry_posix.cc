@@ -15,8 +15,8 @@ constexpr SourceListRules kRules{0644, true, true};
 
 // The folder, open into `*registry` and checked: a real folder (not a
 // link), owned by root or by the caller, that no one else may write into,
-// so that no one else can swap its files.  A status.
-int32_t OpenRegistryFolder(const std::string& path, Descriptor* registry) {
+// so that no one else can swap its files.
+Status OpenRegistryFolder(const std::string& path, Descriptor* registry) {
   return OpenTrustedFolder(path, FolderOwner::kCallerOrRoot, registry);
 }
 
@@ -26,9 +26,9 @@ std::string MachineRegistryPath(const Settings& settings) {
   return settings.home.empty() ? kMachineRegistryFolder : settings.home;
 }
 
-int32_t RegisterMachineSource(const std::string& folder, std::string_view name) {
+Status RegisterMachineSource(const std::string& folder, std::string_view name) {
   Descriptor registry;
-  int32_t status = OpenRegistryFolder(folder, &registry);
+  Status status = OpenRegistryFolder(folder, &registry);
   if (status == kPathNotFound) {
     // Only the folder itself is made, readable by all; a missing parent
     // stays missing.
@@ -39,11 +39,11 @@ int32_t RegisterMachineSource(const std::string& folder, std::string_view name) 
   return AddSource(registry.get(), name, kRules);
 }
 
-int32_t IsMachineSourceRegistered(const std::string& folder, std::string_view name,
-                                  bool* registered) {
+Status IsMachineSourceRegistered(const std::string& folder, std::string_view name,
+                                 bool* registered) {
   *registered = false;
   Descriptor registry;
-  int32_t status = OpenRegistryFolder(folder, &registry);
+  Status status = OpenRegistryFolder(folder, &registry);
   // A registry that is missing, cannot be trusted or may not be read lists
   // nothing: the record is written, as not registered.
   if (status == kPathNotFound || status == kAccessDenied) return kOk;

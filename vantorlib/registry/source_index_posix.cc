@@ -247,7 +247,7 @@ IndexAnswer LookUpInIndex(int folder, int sources_fd, const struct stat& sources
   return IndexAnswer::kUnsure;
 }
 
-int32_t ScanForLine(int sources_fd, uint64_t size, std::string_view name, bool* listed) {
+Status ScanForLine(int sources_fd, uint64_t size, std::string_view name, bool* listed) {
   *listed = false;
   // The first piece takes a short list whole, with a byte to spare that
   // shows its end in the same read.
