@@ -26,7 +26,7 @@ Status ChooseDestination(const Surroundings& around, Destination* chosen) {
     }
     return kOk;
   }
-  if (around.home_set)
+  if (around.vantorlib_home_set)
     *chosen = {Destination::kFile, ""};
   else if (around.journald_socket)
     *chosen = {Destination::kJournald, kJournaldSocket};

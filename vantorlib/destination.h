@@ -24,8 +24,8 @@ struct Destination {
 
 // What the process was given and what the machine has.
 struct Surroundings {
-  std::string_view setting;  // VANTORLIB_DESTINATION, "" when unset
-  bool home_set = false;     // VANTORLIB_HOME set to an absolute path
+  std::string_view setting;         // VANTORLIB_DESTINATION, "" when unset
+  bool vantorlib_home_set = false;  // VANTORLIB_HOME set to an absolute path
   bool journald_socket = false;
   bool syslog_socket = false;
 };

@@ -45,9 +45,9 @@ Status WriteSyslogRecord(const Settings& settings, const std::string& socket, Re
 Status ChooseDestination(const Settings& settings, Destination* chosen) {
   Surroundings around;
   around.setting = settings.destination;
-  around.home_set = !settings.home.empty();
+  around.vantorlib_home_set = !settings.vantorlib_home.empty();
   // Looked at only when they decide something: a stat costs start-up time.
-  if (around.setting.empty() && !around.home_set) {
+  if (around.setting.empty() && !around.vantorlib_home_set) {
     around.journald_socket = IsSocket(kJournaldSocket);
     around.syslog_socket = !around.journald_socket && IsSocket(kSyslogSocket);
   }

@@ -35,7 +35,7 @@ uint64_t ParseSetting(const char* text, uint64_t fallback, uint64_t largest) {
 
 Settings SettingsFrom(const std::function<const char*(const char* name)>& variable) {
   Settings settings;
-  settings.home = AbsolutePath(variable("VANTORLIB_HOME"));
+  settings.vantorlib_home = AbsolutePath(variable("VANTORLIB_HOME"));
   settings.state_home = AbsolutePath(variable("XDG_STATE_HOME"));
   settings.user_home = AbsolutePath(variable("HOME"));
   const char* destination = variable("VANTORLIB_DESTINATION");

@@ -30,8 +30,11 @@ struct RotationSettings {
 struct Settings {
   // VANTORLIB_HOME, XDG_STATE_HOME and HOME: each an absolute path or "".
   // A value that is empty or relative counts as unset, everywhere, so that
-  // nothing the library keeps follows the current directory.
-  std::string home;
+  // nothing the library keeps follows the current directory.  VANTORLIB_HOME
+  // stands for two folders: the file destination's home folder
+  // (file/home_folder.h) and, for journald and syslog, the registry's in
+  // place of the machine-wide one (registry/machine_registry.h).
+  std::string vantorlib_home;
   std::string state_home;
   std::string user_home;
   std::string destination;  // VANTORLIB_DESTINATION as given, "" when unset

@@ -28,7 +28,7 @@ const Case kCases[] = {
     {"absolute folders",
      {{"VANTORLIB_HOME", "/srv/vantor"}, {"XDG_STATE_HOME", "/state"}, {"HOME", "/home/u"}},
      [](Settings* s) {
-       s->home = "/srv/vantor";
+       s->vantorlib_home = "/srv/vantor";
        s->state_home = "/state";
        s->user_home = "/home/u";
      }},
@@ -98,7 +98,7 @@ TEST_P(SettingsTest, ReadAsDocumented) {
   });
   Settings expected;
   c.expected(&expected);
-  EXPECT_EQ(got.home, expected.home);
+  EXPECT_EQ(got.vantorlib_home, expected.vantorlib_home);
   EXPECT_EQ(got.state_home, expected.state_home);
   EXPECT_EQ(got.user_home, expected.user_home);
   EXPECT_EQ(got.destination, expected.destination);

@@ -37,9 +37,11 @@ class LockedFile {
     // An existing file, read without a lock, which readers of a file that
     // others may read could otherwise be made to wait for; a missing one
     // is kPathNotFound.
-    kRead,
-    // Created if need be, without a lock: the caller holds one of its own.
-    kAppendUnlocked,
+    kReadWithoutLock,
+    // Created if need be and opened for appending, without a lock: for a
+    // caller that holds another lock of its own, or that only makes sure
+    // the file can be had.
+    kAppendWithoutLock,
     // Created if need be (with `create_mode`), under an exclusive lock
     // waited for until the deadline whatever signals arrive, then
     // kTimeout.  A lock is trusted only while the name still leads to the
@@ -74,10 +76,8 @@ class LockedFile {
   // The open file, for reads at an offset of the caller's; -1 when none.
   int fd() const { return fd_; }
 
-  // The whole content.
   Status ReadAll(std::string* content) const;
 
-  // The current size.
   Status Size(uint64_t* size) const;
 
   // Whether the open file is still the one that `name` names in `folder`,

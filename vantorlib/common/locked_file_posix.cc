@@ -261,7 +261,9 @@ LockedFile::LockedFile(int folder, const char* name, Access access, unsigned cre
   const LockDeadline& until = access == Access::kLockIfFree ? now : deadline;
   for (;;) {
     status_ = Open(folder, name, access, create_mode);
-    if (status_ != kOk || access == Access::kRead || access == Access::kAppendUnlocked) return;
+    if (status_ != kOk || access == Access::kReadWithoutLock ||
+        access == Access::kAppendWithoutLock)
+      return;
     if ((status_ = LockBefore(fd_, until, access == Access::kLockBesideReaders, inode_, owner_)) !=
         kOk)
       return;
@@ -277,7 +279,7 @@ LockedFile::LockedFile(int folder, const char* name, Access access, unsigned cre
 
 Status LockedFile::Open(int folder, const char* name, Access access, unsigned create_mode) {
   int flags = O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
-  flags |= access == Access::kRead ? O_RDONLY : O_RDWR | O_CREAT | O_APPEND;
+  flags |= access == Access::kReadWithoutLock ? O_RDONLY : O_RDWR | O_CREAT | O_APPEND;
   fd_ = ForkGuard::Open(folder, name, flags, static_cast<mode_t>(create_mode), &slot_);
   if (fd_ < 0) {
     // A link in place of the file is refused, never followed; so is a

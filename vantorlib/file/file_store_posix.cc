@@ -62,10 +62,6 @@ Status Rotate(int folder, uint64_t keep) {
   return kOk;
 }
 
-Status RegisterSource(const Descriptor& folder, std::string_view name) {
-  return AddSource(folder.get(), name, kRules);
-}
-
 Status IsSourceRegistered(const Descriptor& folder, std::string_view name, bool* registered) {
   // Only read: a registry that is missing, or may not be written, still
   // answers.
@@ -116,7 +112,7 @@ Status AppendRecord(const Descriptor& folder, std::string_view line,
 Status RegisterFileSource(const Settings& settings, std::string_view name) {
   Descriptor home;
   if (Status status = OpenHomeFolder(settings, &home); status != kOk) return status;
-  return RegisterSource(home, name);
+  return AddSource(home.get(), name, kRules);
 }
 
 Status WriteFileRecord(const Settings& settings, Record record) {

@@ -14,6 +14,9 @@ namespace {
 
 std::string UserHome(const Settings& settings) {
   if (!settings.user_home.empty()) return settings.user_home;
+  // sysconf(_SC_GETPW_R_SIZE_MAX) is only a hint, and -1 on some systems:
+  // the size that getpwuid_r's manual falls back to holds any real entry,
+  // and one larger still (ERANGE) counts as no home, as a missing one does.
   std::vector<char> buffer(16384);
   passwd entry;
   passwd* found = nullptr;
@@ -26,7 +29,7 @@ std::string UserHome(const Settings& settings) {
 }  // namespace
 
 std::string HomeFolderPath(const Settings& settings) {
-  if (!settings.home.empty()) return settings.home;
+  if (!settings.vantorlib_home.empty()) return settings.vantorlib_home;
   if (!settings.state_home.empty()) return settings.state_home + "/vantor";
   std::string home = UserHome(settings);
   if (home.empty()) return "";

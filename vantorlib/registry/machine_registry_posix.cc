@@ -22,8 +22,11 @@ Status OpenRegistryFolder(const std::string& path, Descriptor* registry) {
 
 }  // namespace
 
+// VANTORLIB_HOME, when set, holds this registry too, in place of the
+// machine-wide folder that only root changes on a real machine: one folder
+// of the caller's choosing then holds every registry the library keeps.
 std::string MachineRegistryPath(const Settings& settings) {
-  return settings.home.empty() ? kMachineRegistryFolder : settings.home;
+  return settings.vantorlib_home.empty() ? kMachineRegistryFolder : settings.vantorlib_home;
 }
 
 Status RegisterMachineSource(const std::string& folder, std::string_view name) {

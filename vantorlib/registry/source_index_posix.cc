@@ -327,7 +327,7 @@ void MakeIndex(int folder, int sources_fd, const struct stat& seen, unsigned mod
                bool only_to_check) {
   // One left by a writer killed while making it is not appended to.
   unlinkat(folder, kIndexBeingMade, 0);
-  LockedFile index(folder, kIndexBeingMade, LockedFile::Access::kAppendUnlocked, mode);
+  LockedFile index(folder, kIndexBeingMade, LockedFile::Access::kAppendWithoutLock, mode);
   // Its time now, taken before the list is read: a list whose times are
   // older has not changed since.
   struct stat made, sources;

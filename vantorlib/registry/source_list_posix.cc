@@ -31,7 +31,7 @@ Status LookUp(int folder, std::string_view name, const SourceListRules& rules, b
               IndexWanted* wanted, struct stat* info) {
   *listed = false;
   *wanted = IndexWanted::kNone;
-  LockedFile sources(folder, kSources, LockedFile::Access::kRead);
+  LockedFile sources(folder, kSources, LockedFile::Access::kReadWithoutLock);
   Status status = sources.status();
   if (status == kOk) {
     IndexAnswer answer = IndexAnswer::kNoIndex;
@@ -89,7 +89,7 @@ Status FindSource(int folder, std::string_view name, const SourceListRules& rule
   if (status == kOk && wanted == IndexWanted::kChecked && OwnsFolder(folder)) {
     LockedFile lock(folder, kLock, LockedFile::Access::kLockIfFree, 0600);
     if (lock.status() == kOk && lock.KeepMode(0600) == kOk) {
-      LockedFile sources(folder, kSources, LockedFile::Access::kRead);
+      LockedFile sources(folder, kSources, LockedFile::Access::kReadWithoutLock);
       struct stat info;
       if (sources.status() == kOk && fstat(sources.fd(), &info) == 0 &&
           info.st_ino == seen.st_ino && info.st_dev == seen.st_dev)
@@ -113,7 +113,7 @@ Status AddSource(int folder, std::string_view name, const SourceListRules& rules
   auto failed = [listed](Status status) { return listed ? kOk : status; };
   // The list first, so that a list refused leaves nothing made.
   {
-    LockedFile list(folder, kSources, LockedFile::Access::kAppendUnlocked, rules.file_mode);
+    LockedFile list(folder, kSources, LockedFile::Access::kAppendWithoutLock, rules.file_mode);
     if (list.status() != kOk) return failed(list.status());
   }
   // Read and append under the one lock, so that concurrent registrations
@@ -135,7 +135,7 @@ Status AddSource(int folder, std::string_view name, const SourceListRules& rules
   // never trusted.
   LockedFile sources(
       folder, kSources,
-      listed ? LockedFile::Access::kAppendUnlocked : LockedFile::Access::kLockBesideReaders,
+      listed ? LockedFile::Access::kAppendWithoutLock : LockedFile::Access::kLockBesideReaders,
       rules.file_mode, deadline);
   if (sources.status() != kOk) return failed(sources.status());
   if (rules.keep_file_mode && !listed) {

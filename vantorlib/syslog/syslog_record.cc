@@ -37,6 +37,10 @@ std::string ParamValue(std::string_view bytes) {
 
 }  // namespace
 
+// An SD-ID of one's own is a name, "@" and an enterprise number of IANA's
+// (RFC 5424, 7.2.2); 32473 is the one IANA keeps for documentation (RFC
+// 5612), as the project has none registered.  Receivers' filters match the
+// whole ID, so it stays as it is.
 std::string EncodeSyslogRecord(const Record& record, SyslogFormat format) {
   std::string priority =
       "<" + std::to_string(kUserFacility * 8 + SeverityOf(record.event_type)) + ">";
