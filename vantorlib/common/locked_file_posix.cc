@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "vantorlib/common/descriptor.h"
 #include "vantorlib/common/status.h"
 #include "vantorlib/common/write_all.h"
 
@@ -166,10 +167,10 @@ const ForkGuard fork_guard;
 // The whole of a file of the system's, read as a stream; "" when it cannot be.
 std::string SystemFile(const char* path) {
   std::string content;
-  int fd = open(path, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return content;
+  Descriptor fd(open(path, O_RDONLY | O_CLOEXEC));
+  if (fd.get() < 0) return content;
   char buffer[4096];
-  for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) != 0;) {
+  for (ssize_t n; (n = read(fd.get(), buffer, sizeof buffer)) != 0;) {
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
       content.clear();
@@ -177,7 +178,6 @@ std::string SystemFile(const char* path) {
     }
     content.append(buffer, static_cast<size_t>(n));
   }
-  close(fd);
   return content;
 }
 
