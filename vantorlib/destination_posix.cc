@@ -25,7 +25,7 @@ bool IsSocket(const char* path) {
 // Whether the source is in the machine-wide registry, which journald's and
 // syslog's records both carry.
 Status LookUpMachineRegistration(const Settings& settings, Record* record) {
-  return IsMachineSourceRegistered(MachineRegistryPath(settings), record->source,
+  return IsMachineSourceRegistered(MachineRegistryPath(settings.vantorlib_home), record->source,
                                    &record->registered);
 }
 
@@ -60,7 +60,7 @@ Status RegisterSource(const Settings& settings, const Destination& destination,
     case Destination::kFile: return RegisterFileSource(settings, source_name);
     case Destination::kJournald:
     case Destination::kSyslog:
-      return RegisterMachineSource(MachineRegistryPath(settings), source_name);
+      return RegisterMachineSource(MachineRegistryPath(settings.vantorlib_home), source_name);
   }
   return kGeneralFailure;
 }

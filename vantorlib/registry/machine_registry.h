@@ -10,15 +10,14 @@
 #include <string_view>
 
 #include "vantorlib/common/status.h"
-#include "vantorlib/settings.h"
 
 namespace vantorlib {
 
 inline constexpr char kMachineRegistryFolder[] = "/var/lib/vantor";
 
-// The registry of journald and syslog: $VANTORLIB_HOME, else the
-// machine-wide folder.
-std::string MachineRegistryPath(const Settings& settings);
+// The registry of journald and syslog: `vantorlib_home` (Settings'
+// VANTORLIB_HOME), else the machine-wide folder.
+std::string MachineRegistryPath(const std::string& vantorlib_home);
 
 // Adds `name` unless it is listed, which is success too for every user;
 // makes the folder (mode 0755) and the file (mode 0644) when missing.

@@ -25,8 +25,8 @@ Status OpenRegistryFolder(const std::string& path, Descriptor* registry) {
 // VANTORLIB_HOME, when set, holds this registry too, in place of the
 // machine-wide folder that only root changes on a real machine: one folder
 // of the caller's choosing then holds every registry the library keeps.
-std::string MachineRegistryPath(const Settings& settings) {
-  return settings.vantorlib_home.empty() ? kMachineRegistryFolder : settings.vantorlib_home;
+std::string MachineRegistryPath(const std::string& vantorlib_home) {
+  return vantorlib_home.empty() ? kMachineRegistryFolder : vantorlib_home;
 }
 
 Status RegisterMachineSource(const std::string& folder, std::string_view name) {
