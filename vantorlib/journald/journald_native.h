@@ -21,7 +21,8 @@ using JournaldField = std::pair<std::string_view, std::string_view>;  // name, v
 // Names are the caller's constants: upper-case letters, digits and "_".
 std::string EncodeJournaldFields(const std::vector<JournaldField>& fields);
 
-// Hands an encoded record to the journal listening at `socket`.
+// Hands an encoded record to the journal listening at `socket`: as one
+// datagram, or in a sealed memory file where it is too large for one.
 Status SendToJournald(const std::string& socket, std::string_view encoded);
 
 }  // namespace vantorlib
