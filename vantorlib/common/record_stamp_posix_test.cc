@@ -48,6 +48,8 @@ const Case kCases[] = {
      "[0-9]{4}-[01][0-9]-[0-3][0-9]T[0-2][0-9]:[0-5][0-9]:[0-6][0-9]\\.[0-9]{3}Z", true},
 };
 
+void PrintTo(const Case& c, std::ostream* os) { *os << c.what; }
+
 class RecordStampTest : public testing::TestWithParam<Case> {};
 
 TEST_P(RecordStampTest, StampsWhatTheServiceLeavesOut) {
