@@ -21,12 +21,10 @@ using harness::Created;
 using harness::Loaded;
 using harness::TestLibrary;
 using harness::Written;
-using journal_qt_test::BoxCloser;
 using journal_qt_test::Button;
 using journal_qt_test::JournalWindowTest;
 using journal_qt_test::kCreate;
 using journal_qt_test::kLog;
-using journal_qt_test::PaintRecorder;
 using journal_qt_test::SeenBox;
 
 // Runs the application's event loop while `drive` acts on the window, and
@@ -60,10 +58,7 @@ TEST_F(JournalWindowTest, ExitEndsTheProgramAtOnce) {
 }
 
 TEST_F(JournalWindowTest, ReturnOnExitEndsTheProgram) {
-  const int code = RunUntilEnd([&] {
-    Control("Command3")->setFocus();
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-  });
+  const int code = RunUntilEnd([&] { PressOn("Command3", Qt::Key_Return); });
   EXPECT_EQ(code, 0);
 }
 

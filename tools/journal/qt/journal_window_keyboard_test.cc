@@ -19,15 +19,9 @@ namespace {
 using harness::Call;
 using harness::Created;
 using harness::Loaded;
-using harness::TestLibrary;
 using harness::Written;
 using journal_qt_test::BoxCloser;
-using journal_qt_test::Button;
 using journal_qt_test::JournalWindowTest;
-using journal_qt_test::kCreate;
-using journal_qt_test::kLog;
-using journal_qt_test::PaintRecorder;
-using journal_qt_test::SeenBox;
 
 TEST_F(JournalWindowTest, FocusStartsOnCreateSourceAndTabFollowsTheFocusOrder) {
   const QStringList order = {"CreateSource", "PostRecord", "SourceName", "EventDesc",
@@ -97,8 +91,7 @@ TEST_F(JournalWindowTest, EnterOrReturnClicksTheFocusedButton) {
     SCOPED_TRACE(std::string(c.button) + (c.key == Qt::Key_Enter ? " Enter" : " Return"));
     StatusBar()->setText("Ready");
     BoxCloser closer;
-    Control(c.button)->setFocus();
-    QTest::keyClick(QApplication::focusWidget(), c.key);
+    PressOn(c.button, c.key);
     calls.push_back(c.call);
     EXPECT_TRUE(closer.seen.empty());
     EXPECT_EQ(StatusBar()->text(), c.status);

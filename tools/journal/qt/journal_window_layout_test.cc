@@ -17,18 +17,7 @@
 
 namespace {
 
-using harness::Call;
-using harness::Created;
-using harness::Loaded;
-using harness::TestLibrary;
-using harness::Written;
-using journal_qt_test::BoxCloser;
-using journal_qt_test::Button;
 using journal_qt_test::JournalWindowTest;
-using journal_qt_test::kCreate;
-using journal_qt_test::kLog;
-using journal_qt_test::PaintRecorder;
-using journal_qt_test::SeenBox;
 
 int Dpi(const QWidget* widget) { return qRound(widget->screen()->logicalDotsPerInch()); }
 

@@ -13,10 +13,6 @@ namespace journal_win32_test {
 namespace {
 
 using harness::Call;
-using harness::Created;
-using harness::Loaded;
-using harness::TestLibrary;
-using harness::Written;
 
 TEST_F(JournalWindowTest, ExitEndsTheProgramAtOnce) {
   RunningJournal journal(sandbox_);

@@ -18,11 +18,7 @@
 namespace journal_win32_test {
 namespace {
 
-using harness::Call;
-using harness::Created;
-using harness::Loaded;
 using harness::TestLibrary;
-using harness::Written;
 
 using Button = journal_test::Click;
 using B = Button;

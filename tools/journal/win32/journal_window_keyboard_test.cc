@@ -15,10 +15,7 @@ namespace journal_win32_test {
 namespace {
 
 using harness::Call;
-using harness::Created;
-using harness::Loaded;
 using harness::TestLibrary;
-using harness::Written;
 
 TEST_F(JournalWindowTest, StartsWithFilledListsReadyAndTheFocusOnCreateSource) {
   RunningJournal journal(sandbox_);
@@ -43,15 +40,11 @@ TEST_F(JournalWindowTest, TabAndShiftTabWalkTheFocusOrder) {
   journal.Activate();
   ASSERT_EQ(journal.Focus(), order[0]);
   for (size_t i = 1; i <= order.size(); ++i) {
-    HWND before = journal.Focus();
-    Press(VK_TAB);
-    WaitUntil([&] { return journal.Focus() != before; });
+    journal.PressAndWaitForTheFocusToMove(VK_TAB);
     EXPECT_EQ(journal.Focus(), order[i % order.size()]) << "Tab number " << i;
   }
   for (size_t i = 1; i <= order.size(); ++i) {
-    HWND before = journal.Focus();
-    Press(VK_TAB, VK_SHIFT);
-    WaitUntil([&] { return journal.Focus() != before; });
+    journal.PressAndWaitForTheFocusToMove(VK_TAB, VK_SHIFT);
     EXPECT_EQ(journal.Focus(), order[(order.size() - i) % order.size()])
         << "Shift+Tab number " << i;
   }
@@ -76,9 +69,7 @@ TEST_F(JournalWindowTest, EscapeClosesNothing) {
     Press(VK_ESCAPE);
     // Whatever the key posted is handled before the next key: when Tab has
     // moved the focus, Escape has had its effect.
-    HWND before = journal.Focus();
-    Press(VK_TAB);
-    ASSERT_TRUE(WaitUntil([&] { return journal.Focus() != before; })) << "Tab after Escape";
+    ASSERT_TRUE(journal.PressAndWaitForTheFocusToMove(VK_TAB)) << "Tab after Escape";
     ASSERT_EQ(journal.process().WaitForExit(0), std::nullopt) << "Escape ended the program";
     ASSERT_TRUE(IsWindowVisible(journal.window()));
   }

@@ -14,11 +14,7 @@
 namespace journal_win32_test {
 namespace {
 
-using harness::Call;
 using harness::Created;
-using harness::Loaded;
-using harness::TestLibrary;
-using harness::Written;
 
 TEST_F(JournalWindowTest, OpensAtItsPlaceWithEveryControlAtItsRectangle) {
   RunningJournal journal(sandbox_);

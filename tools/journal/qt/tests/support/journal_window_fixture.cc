@@ -103,6 +103,11 @@ std::vector<SeenBox> JournalWindowTest::Click(Button button) {
   return closer.seen;
 }
 
+void JournalWindowTest::PressOn(std::string_view name, Qt::Key key) {
+  Control(name)->setFocus();
+  QTest::keyClick(QApplication::focusWidget(), key);
+}
+
 std::vector<SeenBox> JournalWindowTest::CreateSourceNamed(const QString& name) {
   Control<QLineEdit>("SourceName")->clear();
   TypeInto("SourceName", name);

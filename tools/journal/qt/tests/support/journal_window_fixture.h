@@ -98,6 +98,9 @@ class JournalWindowTest : public testing::Test {
   // recorded and closed with OK.
   std::vector<SeenBox> Click(Button button);
 
+  // Gives the control the focus and presses `key` on it.
+  void PressOn(std::string_view name, Qt::Key key);
+
   // Empties SourceName, types `name` into it and clicks Create Source.
   std::vector<SeenBox> CreateSourceNamed(const QString& name);
 

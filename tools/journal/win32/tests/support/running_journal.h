@@ -67,14 +67,18 @@ class RunningJournal {
     WaitUntil([&] { return GetForegroundWindow() == window_; });
   }
 
+  // Presses a key and waits for the focus to leave the control that had
+  // it; false if it stayed.
+  bool PressAndWaitForTheFocusToMove(WORD vk, WORD modifier = 0) {
+    HWND before = Focus();
+    Press(vk, modifier);
+    return WaitUntil([&] { return Focus() != before; });
+  }
+
   // Moves the focus with Tab to `control`.
   void TabTo(HWND control) {
     Activate();
-    for (int i = 0; i < 8 && Focus() != control; ++i) {
-      HWND before = Focus();
-      Press(VK_TAB);
-      WaitUntil([&] { return Focus() != before; });
-    }
+    for (int i = 0; i < 8 && Focus() != control; ++i) PressAndWaitForTheFocusToMove(VK_TAB);
     ASSERT_EQ(Focus(), control);
   }
 
