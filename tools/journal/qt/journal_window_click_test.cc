@@ -29,32 +29,18 @@ using harness::Created;
 using harness::Loaded;
 using harness::TestLibrary;
 using harness::Written;
+using journal_qt_test::AsPassed;
 using journal_qt_test::BoxCloser;
 using journal_qt_test::Button;
+using journal_qt_test::ButtonOf;
 using journal_qt_test::JournalWindowTest;
 using journal_qt_test::kCreate;
 using journal_qt_test::kLog;
 using journal_qt_test::PaintRecorder;
 using journal_qt_test::SeenBox;
+using journal_qt_test::ToQString;
 using journal_test::ClickCase;
 using journal_test::ExpectedCall;
-
-QString ToQString(std::u16string_view text) {
-  return QString(reinterpret_cast<const QChar*>(text.data()), qsizetype(text.size()));
-}
-
-// What the library gets: the tests' locale is UTF-8.
-std::string Bytes(std::u16string_view text) { return ToQString(text).toUtf8().toStdString(); }
-
-Call AsPassed(const ExpectedCall& call) {
-  switch (call.kind) {
-    case ExpectedCall::Kind::kLoad: return Loaded();
-    case ExpectedCall::Kind::kCreate: return Created(Bytes(call.source));
-    case ExpectedCall::Kind::kWrite:
-      return Written(Bytes(call.source), call.number, call.type, Bytes(call.text));
-  }
-  return {};
-}
 
 // The status line a row ends with.
 QString StatusOf(const ClickCase& c) {
@@ -62,10 +48,6 @@ QString StatusOf(const ClickCase& c) {
   std::u16string_view name = c.created;
   while (!name.empty() && name.front() == u'\u2069') name.remove_prefix(1);
   return "Source < \u2068" + ToQString(name) + "\u2069> Created OK";
-}
-
-Button ButtonOf(journal_test::Click click) {
-  return click == journal_test::Click::kCreateSource ? kCreate : kLog;
 }
 
 class ClickTest : public JournalWindowTest, public testing::WithParamInterface<ClickCase> {};

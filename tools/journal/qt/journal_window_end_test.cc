@@ -12,20 +12,17 @@
 #include <vector>
 
 #include "tests/harness/case_name.h"
+#include "tools/journal/core/tests/binding_cases.h"
 #include "tools/journal/qt/tests/support/journal_window_fixture.h"
 
 namespace {
 
 using harness::Call;
-using harness::Created;
-using harness::Loaded;
-using harness::TestLibrary;
-using harness::Written;
-using journal_qt_test::Button;
+using journal_qt_test::AsPassed;
+using journal_qt_test::ButtonOf;
 using journal_qt_test::JournalWindowTest;
-using journal_qt_test::kCreate;
-using journal_qt_test::kLog;
 using journal_qt_test::SeenBox;
+using journal_qt_test::ToQString;
 
 // Runs the application's event loop while `drive` acts on the window, and
 // gives back the loop's exit code.
@@ -67,61 +64,37 @@ TEST_F(JournalWindowTest, ClosingTheFrameEndsTheProgram) {
   EXPECT_EQ(code, 0);
 }
 
-struct BindingCase {
-  const char* what;
-  TestLibrary library;
-  std::vector<Button> clicks;
-  const char* named;  // what the report names
-  QString status;     // the status line when the report shows
-  std::vector<Call> calls;
-};
-
-const BindingCase kBindingCases[] = {
-    {"no library, Create Source", TestLibrary::kNone, {kCreate}, "vantorlib.dll", "Ready", {}},
-    {"no library, Log event", TestLibrary::kNone, {kLog}, "vantorlib.dll", "Ready", {}},
-    {"no CreateNewEventSource",
-     TestLibrary::kWithoutCreate,
-     {kLog, kCreate},
-     "CreateNewEventSource",
-     "Event Log Record written OK",
-     {Loaded(), Written("Backup", 1, 2, "Disk nearly full")}},
-    {"no WriteJournalRecord",
-     TestLibrary::kWithoutWrite,
-     {kCreate, kLog},
-     "WriteJournalRecord",
-     "Source < \u2068Backup\u2069> Created OK",
-     {Loaded(), Created("Backup")}},
-};
-
-void PrintTo(const BindingCase& c, std::ostream* os) { *os << c.what; }
-
-class BindingTest : public JournalWindowTest, public testing::WithParamInterface<BindingCase> {
+class BindingTest : public JournalWindowTest,
+                    public testing::WithParamInterface<journal_test::BindingCase> {
  protected:
   BindingTest() : JournalWindowTest(GetParam().library) {}
 };
 
 TEST_P(BindingTest, ReportShownAndTheProgramEndsWithFailure) {
-  const BindingCase& c = GetParam();
+  const journal_test::BindingCase& c = GetParam();
+  if (c.not_on_linux) GTEST_SKIP() << c.not_on_linux;
   TypeInto("SourceName", "Backup");
   TypeInto("EventDesc", "Disk nearly full");
   std::vector<SeenBox> boxes;
   QString status_at_report;
   const int code = RunUntilEnd([&] {
-    for (Button button : c.clicks) {
+    for (journal_test::Click click : c.clicks) {
       status_at_report = StatusBar()->text();
-      for (const SeenBox& box : Click(button)) boxes.push_back(box);
+      for (const SeenBox& box : Click(ButtonOf(click))) boxes.push_back(box);
     }
   });
   EXPECT_NE(code, 0);
   EXPECT_NE(code, 99) << "the program did not end";
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].title, "journal");
-  EXPECT_TRUE(boxes[0].text.contains(c.named)) << boxes[0].text.toStdString();
-  EXPECT_EQ(status_at_report, c.status);
-  EXPECT_EQ(sandbox_.Calls(), c.calls);
+  EXPECT_TRUE(boxes[0].text.contains(ToQString(c.named))) << boxes[0].text.toStdString();
+  EXPECT_EQ(status_at_report, ToQString(c.status));
+  std::vector<Call> calls;
+  for (const journal_test::ExpectedCall& call : c.calls) calls.push_back(AsPassed(call));
+  EXPECT_EQ(sandbox_.Calls(), calls);
 }
 
-INSTANTIATE_TEST_SUITE_P(Binding, BindingTest, testing::ValuesIn(kBindingCases),
-                         harness::DescriptionName<BindingCase>);
+INSTANTIATE_TEST_SUITE_P(Binding, BindingTest, testing::ValuesIn(journal_test::BindingCases()),
+                         harness::DescriptionName<journal_test::BindingCase>);
 
 }  // namespace

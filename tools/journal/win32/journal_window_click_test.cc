@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "tests/harness/case_name.h"
+#include "tools/journal/core/tests/binding_cases.h"
 #include "tools/journal/core/tests/click_cases.h"
 #include "tools/journal/win32/tests/support/running_journal.h"
 
@@ -22,7 +23,6 @@ namespace {
 using harness::Call;
 using harness::Created;
 using harness::Loaded;
-using harness::TestLibrary;
 using harness::Written;
 using journal_test::ClickCase;
 using journal_test::ExpectedCall;
@@ -150,49 +150,20 @@ INSTANTIATE_TEST_SUITE_P(
 // ---------------------------------------------------------------------------
 // A library or routine that cannot be bound: the report, then the end.
 
-struct BindCase {
-  const char* what;
-  TestLibrary library;
-  std::vector<Button> clicks;  // the last one fails to bind
-  const wchar_t* named;        // what the report names
-  std::vector<Call> calls;
-};
-
-void PrintTo(const BindCase& c, std::ostream* os) { *os << c.what; }
-
-const BindCase kBindCases[] = {
-    {"no library, Create Source", TestLibrary::kNone, {B::kCreateSource}, L"vantorlib.dll", {}},
-    {"no library, Log event", TestLibrary::kNone, {B::kLogEvent}, L"vantorlib.dll", {}},
-    {"library only in the working directory is not loaded",
-     TestLibrary::kInWorkingDirectoryOnly,
-     {B::kCreateSource},
-     L"vantorlib.dll",
-     {}},
-    {"CreateNewEventSource missing",
-     TestLibrary::kWithoutCreate,
-     {B::kCreateSource},
-     L"CreateNewEventSource",
-     {Loaded()}},
-    {"WriteJournalRecord missing only when first called",
-     TestLibrary::kWithoutWrite,
-     {B::kCreateSource, B::kLogEvent},
-     L"WriteJournalRecord",
-     {Loaded(), Created("Backup")}},
-};
-
-class JournalBindTest : public ::testing::TestWithParam<BindCase> {};
+class JournalBindTest : public ::testing::TestWithParam<journal_test::BindingCase> {};
 
 TEST_P(JournalBindTest, ReportsTheRunTimeErrorAndEnds) {
-  const BindCase& c = GetParam();
+  const journal_test::BindingCase& c = GetParam();
   harness::Sandbox sandbox("journal", c.library);
   RunningJournal journal(sandbox);
   journal.TypeInto(journal.source_name, u"Backup");
   journal.TypeInto(journal.event_desc, u"Disk nearly full");
   for (size_t i = 0; i + 1 < c.clicks.size(); ++i) EXPECT_FALSE(journal.ClickAndWait(c.clicks[i]));
+  EXPECT_EQ(TextOf(journal.status_bar), std::wstring(c.status.begin(), c.status.end()));
   std::optional<MessageBoxSeen> report = journal.ClickAndWait(c.clicks.back());
   ASSERT_TRUE(report) << "no report";
   EXPECT_EQ(report->caption, L"journal");
-  EXPECT_NE(report->text.find(c.named), std::wstring::npos)
+  EXPECT_NE(report->text.find(std::wstring(c.named.begin(), c.named.end())), std::wstring::npos)
       << std::string(report->text.begin(), report->text.end());
   EXPECT_EQ(report->buttons, std::vector<std::wstring>{L"OK"});
   EXPECT_EQ(journal.process().WaitForExit(0), std::nullopt) << "ended before the report closed";
@@ -200,11 +171,13 @@ TEST_P(JournalBindTest, ReportsTheRunTimeErrorAndEnds) {
   std::optional<uint32_t> exit_code = journal.process().WaitForExit(kTimeoutMs);
   ASSERT_TRUE(exit_code) << "the program did not end";
   EXPECT_NE(*exit_code, 0u);
-  EXPECT_EQ(sandbox.Calls(), c.calls);
+  std::vector<Call> calls;
+  for (const ExpectedCall& call : c.calls) calls.push_back(AsPassed(call));
+  EXPECT_EQ(sandbox.Calls(), calls);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, JournalBindTest, ::testing::ValuesIn(kBindCases),
-                         harness::DescriptionName<BindCase>);
+INSTANTIATE_TEST_SUITE_P(Cases, JournalBindTest, ::testing::ValuesIn(journal_test::BindingCases()),
+                         harness::DescriptionName<journal_test::BindingCase>);
 
 }  // namespace
 }  // namespace journal_win32_test

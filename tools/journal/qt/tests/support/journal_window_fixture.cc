@@ -51,6 +51,25 @@ const char* ButtonName(Button button) {
   return "";
 }
 
+QString ToQString(std::u16string_view text) {
+  return QString(reinterpret_cast<const QChar*>(text.data()), qsizetype(text.size()));
+}
+
+harness::Call AsPassed(const journal_test::ExpectedCall& call) {
+  auto bytes = [](std::u16string_view text) { return ToQString(text).toUtf8().toStdString(); };
+  switch (call.kind) {
+    case journal_test::ExpectedCall::Kind::kLoad: return harness::Loaded();
+    case journal_test::ExpectedCall::Kind::kCreate: return harness::Created(bytes(call.source));
+    case journal_test::ExpectedCall::Kind::kWrite:
+      return harness::Written(bytes(call.source), call.number, call.type, bytes(call.text));
+  }
+  return {};
+}
+
+Button ButtonOf(journal_test::Click click) {
+  return click == journal_test::Click::kCreateSource ? kCreate : kLog;
+}
+
 JournalWindowTest::JournalWindowTest(harness::TestLibrary library)
     : sandbox_("journal", library), loader_(LibraryFileIn(sandbox_)) {}
 

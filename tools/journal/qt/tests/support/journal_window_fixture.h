@@ -22,6 +22,7 @@
 
 #include "tests/harness/library_file_loader.h"
 #include "tests/harness/sandbox.h"
+#include "tools/journal/core/tests/click_cases.h"
 #include "tools/journal/qt/journal_window.h"
 
 // Readable failure messages.
@@ -71,6 +72,12 @@ inline constexpr Button kLog = Button::kLogEvent;
 
 // The button's object name, the form's name for it.
 const char* ButtonName(Button button);
+
+// The tables' texts and calls as the window holds and passes them: the
+// tests' locale is UTF-8.
+QString ToQString(std::u16string_view text);
+harness::Call AsPassed(const journal_test::ExpectedCall& call);
+Button ButtonOf(journal_test::Click click);
 
 class JournalWindowTest : public testing::Test {
  protected:
