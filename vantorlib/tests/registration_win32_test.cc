@@ -1,161 +1,18 @@
-// The built DLL under Windows (Wine in the build): loaded by path, bound by
-// its undecorated export names, with the registry read back directly.
+// Registering a source in the registry: the key and its two values, names
+// the registry's ANSI calls would cut or split, keys left half made, and
+// the message file's path whatever the DLL's folder is called.
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <set>
 #include <string>
-#include <vector>
 
 #include "contract/vantorlib.h"
-#include "tests/harness/version_info.h"
+#include "vantorlib/tests/support/dll_test.h"
 
+namespace dll_test {
 namespace {
-
-constexpr char kApplicationLog[] = "SYSTEM\\CurrentControlSet\\Services\\EventLog\\Application\\";
-
-struct Library {
-  HMODULE module = nullptr;
-  CreateNewEventSourceFn create = nullptr;
-  WriteJournalRecordFn write = nullptr;
-};
-
-const Library& Loaded() {
-  static Library library = [] {
-    Library l;
-    l.module = LoadLibraryA(VANTORLIB_FILE);
-    if (!l.module) return l;
-    l.create = reinterpret_cast<CreateNewEventSourceFn>(
-        reinterpret_cast<void*>(GetProcAddress(l.module, "CreateNewEventSource")));
-    l.write = reinterpret_cast<WriteJournalRecordFn>(
-        reinterpret_cast<void*>(GetProcAddress(l.module, "WriteJournalRecord")));
-    return l;
-  }();
-  return library;
-}
-
-int32_t Create(std::string name) { return Loaded().create(name.data()); }
-int32_t Write(std::string source, int32_t number, int32_t type, std::string text) {
-  return Loaded().write(source.data(), number, type, text.data());
-}
-
-std::wstring Wide(const std::string& ansi) {
-  int n = MultiByteToWideChar(CP_ACP, 0, ansi.data(), static_cast<int>(ansi.size()), nullptr, 0);
-  std::wstring wide(static_cast<size_t>(n), L'\0');
-  MultiByteToWideChar(CP_ACP, 0, ansi.data(), static_cast<int>(ansi.size()), wide.data(), n);
-  return wide;
-}
-
-// A source name no other run uses, after `prefix` and cut to `length`
-// bytes when given; its key is deleted afterwards.
-class SourceKey {
- public:
-  explicit SourceKey(const std::string& prefix = "VantorLib Test ", size_t length = 0) {
-    static int counter = 0;
-    std::string unique = std::to_string(GetCurrentProcessId()) + "-" +
-                         std::to_string(GetTickCount()) + "-" + std::to_string(counter++);
-    name_ = prefix + unique;
-    if (length != 0)
-      name_ = prefix + std::string(length - prefix.size() - unique.size(), 'x') + unique;
-  }
-  ~SourceKey() { RegDeleteKeyW(HKEY_LOCAL_MACHINE, wide_path().c_str()); }
-  const std::string& name() const { return name_; }
-  std::string path() const { return kApplicationLog + name_; }
-  // The key as the registry's Unicode calls name it: whole, whatever the
-  // code page or the path's length.
-  std::wstring wide_path() const { return Wide(path()); }
-
- private:
-  std::string name_;
-};
-
-bool KeyExists(const std::string& path) {
-  HKEY key;
-  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS)
-    return false;
-  RegCloseKey(key);
-  return true;
-}
-
-struct Value {
-  LONG status = ERROR_FILE_NOT_FOUND;
-  DWORD type = 0;
-  std::string data;
-};
-
-Value ReadValue(const std::string& path, const char* name) {
-  Value value;
-  HKEY key;
-  value.status = RegOpenKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_QUERY_VALUE, &key);
-  if (value.status != ERROR_SUCCESS) return value;
-  char data[1024];
-  DWORD size = sizeof data;
-  value.status =
-      RegQueryValueExA(key, name, nullptr, &value.type, reinterpret_cast<BYTE*>(data), &size);
-  RegCloseKey(key);
-  if (value.status == ERROR_SUCCESS) value.data.assign(data, size);
-  return value;
-}
-
-// A value read back by the registry's Unicode calls: its bytes as stored.
-Value ReadWideValue(const std::wstring& path, const wchar_t* name) {
-  Value value;
-  HKEY key;
-  value.status = RegOpenKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_QUERY_VALUE, &key);
-  if (value.status != ERROR_SUCCESS) return value;
-  std::vector<BYTE> data(65536);
-  DWORD size = static_cast<DWORD>(data.size());
-  value.status = RegQueryValueExW(key, name, nullptr, &value.type, data.data(), &size);
-  RegCloseKey(key);
-  if (value.status == ERROR_SUCCESS) value.data.assign(reinterpret_cast<char*>(data.data()), size);
-  return value;
-}
-
-std::string Bytes(const std::wstring& text) {
-  return std::string(reinterpret_cast<const char*>(text.c_str()),
-                     (text.size() + 1) * sizeof(wchar_t));
-}
-
-std::wstring WideModulePath(HMODULE module) {
-  std::wstring path(32768, L'\0');
-  path.resize(GetModuleFileNameW(module, path.data(), static_cast<DWORD>(path.size())));
-  return path;
-}
-
-const std::string kAllTypes("\x07\0\0\0", 4);
-
-std::string ModulePath(HMODULE module) {
-  char path[MAX_PATH + 1];
-  DWORD n = GetModuleFileNameA(module, path, sizeof path);
-  return std::string(path, n);
-}
-
-class DllTest : public testing::Test {
- protected:
-  void SetUp() override {
-    ASSERT_NE(Loaded().module, nullptr) << VANTORLIB_FILE;
-    ASSERT_NE(Loaded().create, nullptr);
-    ASSERT_NE(Loaded().write, nullptr);
-  }
-};
-
-TEST_F(DllTest, ExportsExactlyTheTwoUndecoratedNames) {
-  auto base = reinterpret_cast<const BYTE*>(Loaded().module);
-  auto dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
-  auto nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
-  const IMAGE_DATA_DIRECTORY& entry =
-      nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_EXPORT];
-  ASSERT_NE(entry.VirtualAddress, 0u);
-  auto exports = reinterpret_cast<const IMAGE_EXPORT_DIRECTORY*>(base + entry.VirtualAddress);
-  auto names = reinterpret_cast<const DWORD*>(base + exports->AddressOfNames);
-  std::set<std::string> found;
-  for (DWORD i = 0; i < exports->NumberOfNames; ++i)
-    found.insert(reinterpret_cast<const char*>(base + names[i]));
-  EXPECT_EQ(found, (std::set<std::string>{"CreateNewEventSource", "WriteJournalRecord"}));
-  EXPECT_EQ(exports->NumberOfFunctions, 2u);
-}
 
 TEST_F(DllTest, CreateRegistersTheSourceWithItsMessageFile) {
   SourceKey source;
@@ -197,47 +54,6 @@ TEST_F(DllTest, RefusedNamesCreateNoKey) {
     }
   }
   EXPECT_FALSE(KeyExists(std::string(kApplicationLog) + "VantorLibTestA"));
-}
-
-TEST_F(DllTest, WriteReportsToTheEventLog) {
-  SourceKey source;
-  ASSERT_EQ(Create(source.name()), 0);
-  for (int32_t type : {VANTOR_TYPE_ERROR, VANTOR_TYPE_WARNING, VANTOR_TYPE_INFORMATION}) {
-    for (int32_t number = VANTOR_MESSAGE_MIN; number <= VANTOR_MESSAGE_MAX; ++number)
-      EXPECT_EQ(Write(source.name(), number, type, "Disk nearly full"), 0) << number << type;
-  }
-  // The event log takes records of a source never registered as well.
-  EXPECT_EQ(Write("VantorLib Never Registered", 1, VANTOR_TYPE_ERROR, "text"), 0);
-}
-
-TEST_F(DllTest, WriteRefusesNumbersAndTypesOutOfRange) {
-  const std::pair<int32_t, int32_t> refused[] = {{0, 2}, {6, 2}, {-1, 2}, {1, 0},
-                                                 {1, 3}, {1, 8}, {1, 16}, {1, -1}};
-  for (auto [number, type] : refused)
-    EXPECT_EQ(Write("Backup", number, type, "text"), 87) << number << " " << type;
-}
-
-TEST_F(DllTest, MessagesOneToFiveShowTheInsertionString) {
-  for (DWORD id = VANTOR_MESSAGE_MIN; id <= VANTOR_MESSAGE_MAX; ++id) {
-    char text[256] = {};
-    char insert[] = "Disk nearly full";
-    DWORD_PTR inserts[] = {reinterpret_cast<DWORD_PTR>(insert)};
-    DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_HMODULE | FORMAT_MESSAGE_ARGUMENT_ARRAY,
-                             Loaded().module, id, MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US),
-                             text, sizeof text, reinterpret_cast<va_list*>(inserts));
-    EXPECT_EQ(std::string(text, n), "Disk nearly full\r\n") << id;
-  }
-}
-
-TEST_F(DllTest, VersionResource) {
-  std::string path = ModulePath(Loaded().module);
-  harness::VersionInfo info = harness::ReadVersionInfo(path);
-  ASSERT_TRUE(info.found);
-  EXPECT_EQ(info.file_type, static_cast<uint32_t>(VFT_DLL));
-  EXPECT_EQ(info.file_version_ms, 0x00010007u);
-  EXPECT_EQ(info.file_version_ls, 0u);
-  EXPECT_EQ(harness::ReadVersionString(path, "OriginalFilename"), "VANTORLIB.DLL");
-  EXPECT_EQ(harness::ReadVersionString(path, "FileVersion"), "1, 7, 0, 0");
 }
 
 // The registry's ANSI calls limit a key's whole path to MAX_PATH, so that
@@ -411,15 +227,6 @@ TEST_F(DllTest, MessageFileReadsAsTheDllsPathOnceExpanded) {
   }
 }
 
-// The event log takes at most 31839 characters in one insertion string.
-TEST_F(DllTest, WriteRefusesTextsLongerThanTheEventLogTakes) {
-  SourceKey source;
-  ASSERT_EQ(Create(source.name()), 0);
-  EXPECT_EQ(Write(source.name(), 1, VANTOR_TYPE_WARNING, std::string(31839, 'x')), 0);
-  EXPECT_EQ(Write(source.name(), 1, VANTOR_TYPE_WARNING, std::string(31840, 'x')), 87);
-  EXPECT_EQ(Write(source.name(), 1, VANTOR_TYPE_WARNING, std::string(65536, 'x')), 87);
-}
-
 // Installed in a folder whose name the ANSI code page cannot spell, the
 // library records its real path, not a look-alike that does not exist.
 TEST_F(DllTest, MessageFileInAFolderBeyondTheAnsiCodePage) {
@@ -490,29 +297,5 @@ TEST_F(DllTest, DoubleByteNamesAreNames) {
   EXPECT_FALSE(KeyExists(std::string(kApplicationLog) + "VantorLibTest\x95\x5c"));
 }
 
-// A text that is not whole in the code page would reach the event log
-// shortened (the system's conversion drops half a character at the end):
-// it is refused as such a name is.
-TEST_F(DllTest, DoubleByteTextNotWholeIsRefused) {
-  if (GetACP() != 932) GTEST_SKIP() << "ANSI code page is " << GetACP();
-  SourceKey source;
-  ASSERT_EQ(Create(source.name()), 0);
-  struct Case {
-    const char* what;
-    std::string source, text;
-    int32_t status;
-  } cases[] = {
-      {"whole: a, b, hiragana a", source.name(), "ab\x82\xa0", 0},
-      {"ends in a lead byte", source.name(), "ab\x82", 87},
-      {"only a lead byte", source.name(), "\x82", 87},
-      {"a lead byte before a blank", source.name(), "\x82 x", 87},
-      {"a lead byte before a control character", source.name(), "ab\x82\x01", 87},
-      // The event log would file it under the name cut before that byte.
-      {"a name ending in a lead byte", source.name() + "\x82", "x", 87},
-      {"a name with a lead byte before a control character", source.name() + "\x82\x01", "x", 87},
-  };
-  for (const Case& c : cases)
-    EXPECT_EQ(Write(c.source, 1, VANTOR_TYPE_WARNING, c.text), c.status) << c.what;
-}
-
 }  // namespace
+}  // namespace dll_test
