@@ -34,8 +34,8 @@ TEST_F(JournalWindowTest, StartsWithFilledListsReadyAndTheFocusOnCreateSource) {
 
 TEST_F(JournalWindowTest, TabAndShiftTabWalkTheFocusOrder) {
   RunningJournal journal(sandbox_);
-  const std::vector<HWND> order = {journal.create_source, journal.post_record, journal.source_name,
-                                   journal.event_desc,    journal.event_id,    journal.event_level,
+  const std::vector<HWND> order = {journal.create_source, journal.log_event, journal.source_name,
+                                   journal.event_desc,    journal.event_id,  journal.event_level,
                                    journal.exit};
   journal.Activate();
   ASSERT_EQ(journal.Focus(), order[0]);

@@ -41,7 +41,7 @@ TEST_F(JournalWindowTest, OpensAtItsPlaceWithEveryControlAtItsRectangle) {
       {"EventID", journal.event_id, {2580, 540, 1215, 300}},
       {"EventLevel", journal.event_level, {2580, 960, 2175, 300}},
       {"EventDesc", journal.event_desc, {660, 1740, 5595, 915}},
-      {"PostRecord", journal.post_record, {660, 2760, 1635, 315}},
+      {"PostRecord", journal.log_event, {660, 2760, 1635, 315}},
       {"Command3", journal.exit, {4680, 2760, 1635, 315}},
       {"StatusBar", journal.status_bar, {780, 3300, 5655, 315}},
   };
@@ -91,7 +91,7 @@ TEST_F(JournalWindowTest, ControlsAreOfTheirKindWithoutDefaultButtonOrScrollBars
   }
   EXPECT_EQ(StyleOf(journal.event_desc) & (WS_VSCROLL | WS_HSCROLL), 0);
   EXPECT_EQ(StyleOf(journal.source_name) & ES_MULTILINE, 0);
-  for (HWND button : {journal.create_source, journal.post_record, journal.exit})
+  for (HWND button : {journal.create_source, journal.log_event, journal.exit})
     EXPECT_EQ(StyleOf(button) & BS_TYPEMASK, BS_PUSHBUTTON) << "no default button";
   EXPECT_NE(StyleOf(journal.status_bar) & WS_BORDER, 0);
 }
@@ -174,7 +174,7 @@ TEST_F(JournalWindowTest, At144DpiEveryPlaceAndTheStatusFontAreInProportion) {
       {"EventID", journal.event_id, {2580, 540, 1220, 300}},
       {"EventLevel", journal.event_level, {2580, 960, 2180, 300}},
       {"EventDesc", journal.event_desc, {660, 1740, 5600, 920}},
-      {"PostRecord", journal.post_record, {660, 2760, 1640, 320}},
+      {"PostRecord", journal.log_event, {660, 2760, 1640, 320}},
       {"Command3", journal.exit, {4680, 2760, 1640, 320}},
       {"StatusBar", journal.status_bar, {780, 3300, 5660, 320}},
   };

@@ -45,7 +45,7 @@ class RunningJournal {
   harness::StartedProcess& process() { return process_; }
 
   HWND source_name = nullptr, event_desc = nullptr, event_id = nullptr, event_level = nullptr;
-  HWND create_source = nullptr, post_record = nullptr, exit = nullptr, status_bar = nullptr;
+  HWND create_source = nullptr, log_event = nullptr, exit = nullptr, status_bar = nullptr;
   std::vector<HWND> labels;  // in the order of the window's controls
 
   HWND Label(const wchar_t* caption) const {
@@ -150,7 +150,7 @@ class RunningJournal {
 
   // The button a table's click stands for.
   HWND ButtonFor(journal_test::Click click) const {
-    return click == journal_test::Click::kCreateSource ? create_source : post_record;
+    return click == journal_test::Click::kCreateSource ? create_source : log_event;
   }
   std::optional<MessageBoxSeen> ClickAndWait(journal_test::Click click) {
     return ClickAndWait(ButtonFor(click));
@@ -177,7 +177,7 @@ class RunningJournal {
       std::wstring cls = ClassOf(child), text = TextOf(child);
       if (cls == L"Button") {
         if (text == L"Create Source") create_source = child;
-        if (text == L"Log event") post_record = child;
+        if (text == L"Log event") log_event = child;
         if (text == L"Exit") exit = child;
       } else if (cls == L"Edit" && GetParent(child) == window_) {
         ((StyleOf(child) & ES_MULTILINE) ? event_desc : source_name) = child;
@@ -200,7 +200,7 @@ class RunningJournal {
       event_level = combos[1];
     }
     ASSERT_TRUE(source_name && event_desc && event_id && event_level && create_source &&
-                post_record && exit && status_bar)
+                log_event && exit && status_bar)
         << "a control is missing";
   }
 
