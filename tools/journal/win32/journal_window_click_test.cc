@@ -26,8 +26,6 @@ using harness::Loaded;
 using harness::Written;
 using journal_test::ClickCase;
 using journal_test::ExpectedCall;
-using Button = journal_test::Click;
-using B = Button;
 
 // What the library gets of a text the window held: its line breaks as the
 // field holds them, CR LF, and each character in the ANSI code page, or a
