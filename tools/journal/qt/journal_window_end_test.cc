@@ -85,6 +85,7 @@ TEST_P(BindingTest, ReportShownAndTheProgramEndsWithFailure) {
   });
   EXPECT_NE(code, 0);
   EXPECT_NE(code, 99) << "the program did not end";
+  EXPECT_EQ(code, 1) << "the exit code of a run-time error";
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].title, "journal");
   EXPECT_TRUE(boxes[0].text.contains(ToQString(c.named))) << boxes[0].text.toStdString();

@@ -169,6 +169,7 @@ TEST_P(JournalBindTest, ReportsTheRunTimeErrorAndEnds) {
   std::optional<uint32_t> exit_code = journal.process().WaitForExit(kTimeoutMs);
   ASSERT_TRUE(exit_code) << "the program did not end";
   EXPECT_NE(*exit_code, 0u);
+  EXPECT_EQ(*exit_code, 1u) << "the exit code of a run-time error";
   std::vector<Call> calls;
   for (const ExpectedCall& call : c.calls) calls.push_back(AsPassed(call));
   EXPECT_EQ(sandbox.Calls(), calls);
