@@ -101,10 +101,7 @@ int RunSampler(FILE* in, FILE* out, platform::LibraryLoader& loader) {
   // typed or pasted and the dialogue did not read is no command for the
   // shell that runs next.
   platform::DialogueTerminal terminal(in, out);
-  auto ask = [&](const char* prompt) {
-    fputs(prompt, out);
-    terminal.Awaiting(prompt);
-  };
+  auto ask = [&](const char* prompt) { terminal.Ask(prompt); };
 
   // Bound before the first question, so that an operator never answers a
   // dialogue that could not end in a record.  The binding releases the
