@@ -59,8 +59,8 @@ TEST_P(ClickTest, WarningsStatusLineAndCalls) {
   const QString source = ToQString(c.source);
   if (!source.isEmpty()) TypeInto("SourceName", source);
   if (!c.desc.empty()) TypeInto("EventDesc", ToQString(c.desc));
-  if (c.event_id != journal::kInitialEventIdSelection) Choose("EventID", c.event_id);
-  if (c.event_level != journal::kInitialEventLevelSelection) Choose("EventLevel", c.event_level);
+  if (c.event_id != journal_test::kStartEventId) Choose("EventID", c.event_id);
+  if (c.event_level != journal_test::kStartEventLevel) Choose("EventLevel", c.event_level);
 
   PaintRecorder paints(StatusBar());
   for (size_t i = 0; i < c.clicks.size(); ++i) {

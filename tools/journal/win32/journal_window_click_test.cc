@@ -100,8 +100,9 @@ TEST_P(JournalClickTest, ShowsAndCallsWhatTheClickAsks) {
     journal.PasteInto(journal.event_desc, c.desc);
   else if (!c.desc.empty())
     journal.TypeInto(journal.event_desc, c.desc);
-  if (c.event_id != 0) journal.Choose(journal.event_id, c.event_id);
-  if (c.event_level != 1) journal.Choose(journal.event_level, c.event_level);
+  if (c.event_id != journal_test::kStartEventId) journal.Choose(journal.event_id, c.event_id);
+  if (c.event_level != journal_test::kStartEventLevel)
+    journal.Choose(journal.event_level, c.event_level);
   std::wstring source = TextOf(journal.source_name), desc = TextOf(journal.event_desc);
 
   for (size_t i = 0; i < c.clicks.size(); ++i) {

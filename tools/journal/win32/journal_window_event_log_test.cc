@@ -47,8 +47,8 @@ const char16_t kAccented[] = u"Caf\u00e9 No\u00ebl";
 
 struct EventLogCase {
   const char* what;
-  std::u16string source, desc;        // typed; a line feed in the description is the Enter key
-  int event_id = 0, event_level = 1;  // positions chosen in the lists
+  std::u16string source, desc;  // typed; a line feed in the description is the Enter key
+  int event_id = journal_test::kStartEventId, event_level = journal_test::kStartEventLevel;
   std::vector<Button> clicks;
   std::string source_bytes;  // what RegisterEventSourceA gets
   uint32_t type = 0, number = 0;
@@ -160,8 +160,9 @@ void ExpectOneRecord(const EventLogCase& c) {
   RunningJournal journal(sandbox);
   journal.TypeInto(journal.source_name, c.source);
   journal.TypeInto(journal.event_desc, c.desc);
-  if (c.event_id != 0) journal.Choose(journal.event_id, c.event_id);
-  if (c.event_level != 1) journal.Choose(journal.event_level, c.event_level);
+  if (c.event_id != journal_test::kStartEventId) journal.Choose(journal.event_id, c.event_id);
+  if (c.event_level != journal_test::kStartEventLevel)
+    journal.Choose(journal.event_level, c.event_level);
   for (Button button : c.clicks) EXPECT_FALSE(journal.ClickAndWait(button));
   EXPECT_EQ(TextOf(journal.status_bar), L"Event Log Record written OK");
   std::optional<uint32_t> exit_code = journal.ClickExitAndWait();

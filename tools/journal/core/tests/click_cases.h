@@ -41,13 +41,19 @@ inline ExpectedCall Written(std::u16string source, int32_t number, int32_t type,
 // own; the Linux window's run every row under one.
 enum class Group { kClicks, kBeyondTheCodePage, kAsAPersonSeesThem };
 
+// The lists' selections when the window opens, written out here rather than
+// taken from the product, so that a window opening on other selections fails
+// the rows that leave the lists alone.
+inline constexpr int kStartEventId = 0;
+inline constexpr int kStartEventLevel = 1;
+
 struct ClickCase {
   const char* what;
   Group group;
-  std::u16string source;  // typed into SourceName
-  std::u16string desc;    // typed into EventDesc; a line feed is the Enter key
-  int event_id = 0;       // positions chosen in the lists; these two are the start's
-  int event_level = 1;
+  std::u16string source;         // typed into SourceName
+  std::u16string desc;           // typed into EventDesc; a line feed is the Enter key
+  int event_id = kStartEventId;  // positions chosen in the lists
+  int event_level = kStartEventLevel;
   std::vector<Click> clicks;
   std::vector<std::u16string_view> warnings;  // each click's message box; empty for none
   // The status line at the end: `status`, or, where `created` is set, the
