@@ -19,10 +19,13 @@ int InChild(const std::function<int()>& body) {
 
 int AsOrdinaryUser(const std::function<int()>& body) {
   return InChild([&] {
-    if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0))
-      return 99;
+    if (!BecomeOrdinaryUser()) return 99;
     return body();
   });
+}
+
+bool BecomeOrdinaryUser() {
+  return geteuid() != 0 || (setgroups(0, nullptr) == 0 && setgid(65534) == 0 && setuid(65534) == 0);
 }
 
 int WithinSeconds(unsigned seconds, const std::function<int()>& calls) {

@@ -39,6 +39,10 @@ int InChild(const std::function<int()>& body);
 // drops to an ordinary user for it, as root may write anywhere.
 int AsOrdinaryUser(const std::function<int()>& body);
 
+// Makes this process, when root's, that ordinary user's for good; whether
+// it could.
+bool BecomeOrdinaryUser();
+
 // A child's result when the case cannot be set up here.
 constexpr int kCannotArrange = 77;
 
