@@ -68,8 +68,7 @@ TEST_F(LibraryTest, WaitForTheWritersLockIsBoundedWhateverSignalsArrive) {
   int lock = open((home_ / "sources.lock").c_str(), O_RDWR | O_CLOEXEC);
   ASSERT_GE(lock, 0);
   ASSERT_EQ(flock(lock, LOCK_EX), 0);
-  timespec start, end;
-  clock_gettime(CLOCK_MONOTONIC, &start);
+  Stopwatch watch;
   int status = WithinSeconds(30, [] {
     // A timer every 0.2 s, as many daemons have, its handler not restarting calls.
     struct sigaction action {};
@@ -83,11 +82,9 @@ TEST_F(LibraryTest, WaitForTheWritersLockIsBoundedWhateverSignalsArrive) {
     int32_t created = Create("Other");
     return created == 1460 ? 0 : created == 0 ? 3 : 4;
   });
-  clock_gettime(CLOCK_MONOTONIC, &end);
+  double seconds = watch.Seconds();
   close(lock);
   EXPECT_EQ(status, 0) << (status == kHung ? "the wait went on past 30 s" : "");
-  double seconds = static_cast<double>(end.tv_sec - start.tv_sec) +
-                   static_cast<double>(end.tv_nsec - start.tv_nsec) / 1e9;
   EXPECT_GE(seconds, 9.5);
   EXPECT_LT(seconds, 20.0);
   EXPECT_EQ(ReadLines(home_ / "sources"), std::vector<std::string>{"Backup"});
@@ -216,8 +213,7 @@ TEST_F(LibraryTest, WaitForTheJournalsLockIsBoundedWhateverSignalsArrive) {
   int lock = open((home_ / "journal.lock").c_str(), O_RDWR | O_CLOEXEC);
   ASSERT_GE(lock, 0);
   ASSERT_EQ(flock(lock, LOCK_EX), 0);
-  timespec start, end;
-  clock_gettime(CLOCK_MONOTONIC, &start);
+  Stopwatch watch;
   int status = WithinSeconds(30, [] {
     // A timer every 0.2 s, its handler not restarting calls; a timer of
     // its own, so that the alarm that ends a hung call stays.
@@ -235,12 +231,10 @@ TEST_F(LibraryTest, WaitForTheJournalsLockIsBoundedWhateverSignalsArrive) {
     int32_t written = Write("Backup", 1, 2, "second");
     return written == 1460 ? 0 : written == 0 ? 1 : 2;
   });
-  clock_gettime(CLOCK_MONOTONIC, &end);
+  double seconds = watch.Seconds();
   close(lock);
   ASSERT_NE(status, kCannotArrange) << "no timer can be made here";
   EXPECT_EQ(status, 0) << (status == kHung ? "the wait went on past 30 s" : "");
-  double seconds = static_cast<double>(end.tv_sec - start.tv_sec) +
-                   static_cast<double>(end.tv_nsec - start.tv_nsec) / 1e9;
   EXPECT_GE(seconds, 9.5);
   EXPECT_LT(seconds, 20.0);
   EXPECT_EQ(Journal().size(), 1u);
@@ -282,16 +276,13 @@ TEST_P(TwoLocksTest, OneCallWaitsTenSecondsForAllItsLocks) {
         close(first);
       });
   ASSERT_TRUE(holder.held());
-  timespec start, end;
-  clock_gettime(CLOCK_MONOTONIC, &start);
+  Stopwatch watch;
   int status = WithinSeconds(30, [&] {
     int32_t called = c.create ? Create("Other") : Write("Backup", 1, 2, "second");
     return called == 1460 ? 0 : called == 0 ? 1 : 2;
   });
-  clock_gettime(CLOCK_MONOTONIC, &end);
+  double seconds = watch.Seconds();
   holder.Stop();
-  double seconds = static_cast<double>(end.tv_sec - start.tv_sec) +
-                   static_cast<double>(end.tv_nsec - start.tv_nsec) / 1e9;
   EXPECT_EQ(status, 0) << (status == 1 ? "the call took the second lock after " : "after ")
                        << seconds << " s";
   EXPECT_GE(seconds, 9.5);

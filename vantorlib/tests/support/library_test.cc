@@ -39,6 +39,15 @@ int WithinSeconds(unsigned seconds, const std::function<int()>& calls) {
 
 bool IsRoot() { return geteuid() == 0; }
 
+Stopwatch::Stopwatch() { clock_gettime(CLOCK_MONOTONIC, &start_); }
+
+double Stopwatch::Seconds() const {
+  timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<double>(now.tv_sec - start_.tv_sec) +
+         static_cast<double>(now.tv_nsec - start_.tv_nsec) / 1e9;
+}
+
 uintmax_t JournalSize(const fs::path& home) {
   std::error_code error;
   uintmax_t size = fs::file_size(home / "journal.jsonl", error);
