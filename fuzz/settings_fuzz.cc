@@ -17,7 +17,6 @@
 #include "fuzz/check.h"
 #include "vantorlib/common/status.h"
 #include "vantorlib/destination.h"
-#include "vantorlib/file/rotation_settings.h"
 #include "vantorlib/settings.h"
 
 const char fuzz::kTarget[] = "settings";
@@ -59,7 +58,7 @@ uint64_t NumberModel(const char* text, uint64_t fallback, uint64_t largest) {
 bool DestinationModel(const vantorlib::Surroundings& around, Destination* wanted) {
   std::string_view setting = around.setting;
   if (setting.empty()) {
-    if (around.home_set)
+    if (around.vantorlib_home_set)
       *wanted = {Destination::kFile, ""};
     else if (around.journald_socket)
       *wanted = {Destination::kJournald, vantorlib::kJournaldSocket};
@@ -135,7 +134,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
 
   // The three folders: an absolute path as given, or nothing.
-  const std::string* folders[] = {&settings.home, &settings.state_home, &settings.user_home};
+  const std::string* folders[] = {&settings.vantorlib_home, &settings.state_home,
+                                  &settings.user_home};
   for (size_t i = 0; i < 3; ++i) {
     const char* given = value(kVariables[i]);
     bool absolute = given && given[0] == '/';
@@ -187,7 +187,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // take it, on a machine with or without each socket.
   vantorlib::Surroundings around;
   around.setting = settings.destination;
-  around.home_set = !settings.home.empty();
+  around.vantorlib_home_set = !settings.vantorlib_home.empty();
   around.journald_socket = choices & 1;
   around.syslog_socket = choices & 2;
   CheckDestination(around);

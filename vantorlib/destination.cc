@@ -4,7 +4,7 @@
 
 namespace vantorlib {
 
-int32_t ChooseDestination(const Surroundings& around, Destination* chosen) {
+Status ChooseDestination(const Surroundings& around, Destination* chosen) {
   *chosen = Destination{};
   std::string_view setting = around.setting;
   if (!setting.empty()) {
@@ -26,7 +26,7 @@ int32_t ChooseDestination(const Surroundings& around, Destination* chosen) {
     }
     return kOk;
   }
-  if (around.home_set)
+  if (around.vantorlib_home_set)
     *chosen = {Destination::kFile, ""};
   else if (around.journald_socket)
     *chosen = {Destination::kJournald, kJournaldSocket};

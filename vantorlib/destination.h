@@ -9,13 +9,13 @@
 #include <string_view>
 
 #include "vantorlib/common/record.h"
+#include "vantorlib/common/status.h"
 #include "vantorlib/settings.h"
 
 namespace vantorlib {
 
 inline constexpr char kJournaldSocket[] = "/run/systemd/journal/socket";
 inline constexpr char kSyslogSocket[] = "/dev/log";
-inline constexpr char kMachineRegistryFolder[] = "/var/lib/vantor";
 
 struct Destination {
   enum Kind { kJournald, kSyslog, kFile } kind = kFile;
@@ -24,8 +24,8 @@ struct Destination {
 
 // What the process was given and what the machine has.
 struct Surroundings {
-  std::string_view setting;  // VANTORLIB_DESTINATION, "" when unset
-  bool home_set = false;     // VANTORLIB_HOME set to an absolute path
+  std::string_view setting;         // VANTORLIB_DESTINATION, "" when unset
+  bool vantorlib_home_set = false;  // VANTORLIB_HOME set to an absolute path
   bool journald_socket = false;
   bool syslog_socket = false;
 };
@@ -34,25 +34,22 @@ struct Surroundings {
 // ":SOCKET" if they like), then VANTORLIB_HOME meaning the file, then the
 // journald's socket, then /dev/log, then the file.  kBadEnvironment for a setting
 // that names nothing of these.
-int32_t ChooseDestination(const Surroundings& around, Destination* chosen);
+Status ChooseDestination(const Surroundings& around, Destination* chosen);
 
 // The same for these settings and this machine.
-int32_t ChooseDestination(const Settings& settings, Destination* chosen);
-
-// The registry of journald and syslog: $VANTORLIB_HOME, else the
-// machine-wide folder.
-std::string MachineRegistryPath(const Settings& settings);
+Status ChooseDestination(const Settings& settings, Destination* chosen);
 
 // Registers an accepted source name with `destination`: the file's own
-// registry, or the machine-wide one for journald and syslog.  A status.
-int32_t RegisterSource(const Settings& settings, const Destination& destination,
-                       const char* source_name);
+// registry, or the machine-wide one for journald and syslog.
+Status RegisterSource(const Settings& settings, const Destination& destination,
+                      const char* source_name);
 
 // Writes a record whose values are checked already (IsAcceptableRecord) to
-// `destination`, which stamps what it needs of the time, the host, the
-// process and whether the source is registered.  A status; syslog's with a
-// form the settings do not name is kBadEnvironment.
-int32_t WriteRecord(const Settings& settings, const Destination& destination, Record record);
+// `destination`, stamped first with what it needs of the time, the host and
+// the process (common/record_stamp.h); the destination adds whether the
+// source is registered.  syslog with a form the settings do not name fails
+// with kBadEnvironment.
+Status WriteRecord(const Settings& settings, const Destination& destination, Record record);
 
 }  // namespace vantorlib
 

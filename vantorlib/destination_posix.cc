@@ -1,5 +1,4 @@
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <string>
 
@@ -23,61 +22,50 @@ bool IsSocket(const char* path) {
   return stat(path, &st) == 0 && S_ISSOCK(st.st_mode);
 }
 
-// What journald's and syslog's records both carry: the process, and
-// whether the source is in the machine-wide registry.  A status.
-int32_t StampMachineRecord(const Settings& settings, Record* record) {
-  record->pid = getpid();
-  return IsMachineSourceRegistered(MachineRegistryPath(settings), record->source,
+// Whether the source is in the machine-wide registry, which journald's and
+// syslog's records both carry.
+Status LookUpMachineRegistration(const Settings& settings, Record* record) {
+  return IsMachineSourceRegistered(MachineRegistryPath(settings.vantorlib_home), record->source,
                                    &record->registered);
 }
 
-int32_t WriteJournaldRecord(const Settings& settings, const std::string& socket, Record record) {
-  if (int32_t status = StampMachineRecord(settings, &record); status != kOk) return status;
-  // journald stamps the time and the host itself.
+Status WriteJournaldRecord(const Settings& settings, const std::string& socket, Record record) {
+  if (Status status = LookUpMachineRegistration(settings, &record); status != kOk) return status;
   return SendToJournald(socket, EncodeJournaldRecord(record));
 }
 
-int32_t WriteSyslogRecord(const Settings& settings, const std::string& socket, Record record) {
+Status WriteSyslogRecord(const Settings& settings, const std::string& socket, Record record) {
   if (settings.syslog_format == SyslogFormat::kUnknown) return kBadEnvironment;
-  if (int32_t status = StampMachineRecord(settings, &record); status != kOk) return status;
-  // The local form has no host: the daemon puts in its own.
-  bool local = settings.syslog_format == SyslogFormat::kLocal;
-  std::string time = local ? LocalSyslogTime() : CurrentTime(), host = local ? "" : HostName();
-  record.time = time;
-  record.host = host;
+  if (Status status = LookUpMachineRegistration(settings, &record); status != kOk) return status;
   return SendDatagram(socket, EncodeSyslogRecord(record, settings.syslog_format));
 }
 
 }  // namespace
 
-int32_t ChooseDestination(const Settings& settings, Destination* chosen) {
+Status ChooseDestination(const Settings& settings, Destination* chosen) {
   Surroundings around;
   around.setting = settings.destination;
-  around.home_set = !settings.home.empty();
+  around.vantorlib_home_set = !settings.vantorlib_home.empty();
   // Looked at only when they decide something: a stat costs start-up time.
-  if (around.setting.empty() && !around.home_set) {
+  if (around.setting.empty() && !around.vantorlib_home_set) {
     around.journald_socket = IsSocket(kJournaldSocket);
     around.syslog_socket = !around.journald_socket && IsSocket(kSyslogSocket);
   }
   return ChooseDestination(around, chosen);
 }
 
-std::string MachineRegistryPath(const Settings& settings) {
-  return settings.home.empty() ? kMachineRegistryFolder : settings.home;
-}
-
-int32_t RegisterSource(const Settings& settings, const Destination& destination,
-                       const char* source_name) {
+Status RegisterSource(const Settings& settings, const Destination& destination,
+                      const char* source_name) {
   switch (destination.kind) {
     case Destination::kFile: return RegisterFileSource(settings, source_name);
     case Destination::kJournald:
     case Destination::kSyslog:
-      return RegisterMachineSource(MachineRegistryPath(settings), source_name);
+      return RegisterMachineSource(MachineRegistryPath(settings.vantorlib_home), source_name);
   }
   return kGeneralFailure;
 }
 
-int32_t WriteRecord(const Settings& settings, const Destination& destination, Record record) {
+Status WriteRecord(const Settings& settings, const Destination& destination, Record record) {
   // Made here, before any queue the record may wait in on its way, so that
   // every copy a daemon sends again carries the same identifier.  syslog's
   // local form has no place for one, so it never fails for want of one.
@@ -85,9 +73,14 @@ int32_t WriteRecord(const Settings& settings, const Destination& destination, Re
   bool local_syslog =
       destination.kind == Destination::kSyslog && settings.syslog_format == SyslogFormat::kLocal;
   if (!local_syslog) {
-    if (int32_t status = NewRecordId(&id); status != kOk) return status;
+    if (Status status = NewRecordId(&id); status != kOk) return status;
   }
   record.record_id = id;
+  StampTexts texts;
+  StampRecord(destination.kind == Destination::kJournald ? StampKind::kProcess
+              : local_syslog                             ? StampKind::kLocalTime
+                                                         : StampKind::kUtcTimeAndHost,
+              &texts, &record);
   switch (destination.kind) {
     case Destination::kFile: return WriteFileRecord(settings, record);
     case Destination::kJournald: return WriteJournaldRecord(settings, destination.socket, record);

@@ -21,7 +21,7 @@ VANTORLIB_EXPORT int32_t VANTOR_CALL CreateNewEventSource(char* source_name) {
     if (!source_name || !IsAcceptableSourceName(source_name, false)) return kInvalidParameter;
     Settings settings = ReadSettings();
     Destination destination;
-    if (int32_t status = ChooseDestination(settings, &destination); status != kOk) return status;
+    if (Status status = ChooseDestination(settings, &destination); status != kOk) return status;
     return RegisterSource(settings, destination, source_name);
   });
 }
@@ -33,7 +33,7 @@ VANTORLIB_EXPORT int32_t VANTOR_CALL WriteJournalRecord(char* source_name, int32
       return kInvalidParameter;
     Settings settings = ReadSettings();
     Destination destination;
-    if (int32_t status = ChooseDestination(settings, &destination); status != kOk) return status;
+    if (Status status = ChooseDestination(settings, &destination); status != kOk) return status;
     Record record;
     record.source = source_name;
     record.message_number = message_number;

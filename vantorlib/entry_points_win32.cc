@@ -32,9 +32,9 @@ constexpr DWORD kSupportedTypes =
 constexpr size_t kMaxReportedCharacters = 31839;
 
 // A failed call's own code; a failure is never passed on as success.
-int32_t LastError() {
+Status LastError() {
   DWORD error = GetLastError();
-  return error != 0 ? static_cast<int32_t>(error) : kGeneralFailure;
+  return error != 0 ? Status(static_cast<int32_t>(error)) : kGeneralFailure;
 }
 
 // The source's key under the Application log, for a name the library takes:
@@ -50,7 +50,7 @@ bool SourceKeyPath(const char* source_name, std::wstring* path) {
 }
 
 // This DLL's full path, where Event Viewer finds the message table.
-int32_t OwnPath(std::wstring* path) {
+Status OwnPath(std::wstring* path) {
   HMODULE self = nullptr;
   if (!GetModuleHandleExW(
           GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
@@ -60,7 +60,7 @@ int32_t OwnPath(std::wstring* path) {
   std::wstring buffer(32768, L'\0');
   DWORD n = GetModuleFileNameW(self, buffer.data(), static_cast<DWORD>(buffer.size()));
   if (n == 0) return LastError();
-  if (n >= buffer.size()) return ERROR_INSUFFICIENT_BUFFER;
+  if (n >= buffer.size()) return Status(ERROR_INSUFFICIENT_BUFFER);
   buffer.resize(n);
   *path = std::move(buffer);
   return kOk;
@@ -107,7 +107,7 @@ bool IsComplete(const std::wstring& path) {
   return complete;
 }
 
-int32_t CreateSource(const char* source_name) {
+Status CreateSource(const char* source_name) {
   std::wstring path;
   if (!SourceKeyPath(source_name, &path)) return kInvalidParameter;
 
@@ -115,19 +115,19 @@ int32_t CreateSource(const char* source_name) {
   // right to write: installation scripts run more than once.
   if (IsComplete(path)) return kOk;
   std::wstring message_file;
-  if (int32_t status = OwnPath(&message_file); status != kOk) return status;
+  if (Status status = OwnPath(&message_file); status != kOk) return status;
   HKEY key;
   DWORD disposition = 0;
   LONG status = RegCreateKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0,
                                 KEY_QUERY_VALUE | KEY_SET_VALUE, nullptr, &key, &disposition);
-  if (status != ERROR_SUCCESS) return status;
+  if (status != ERROR_SUCCESS) return Status(status);
   status = SetMissingValues(key, message_file);
   RegCloseKey(key);
   // A key of our own making without its values would pass for a registered
   // source; one that was there before is not ours to remove.
   if (status != ERROR_SUCCESS && disposition == REG_CREATED_NEW_KEY)
     RegDeleteKeyW(HKEY_LOCAL_MACHINE, path.c_str());
-  return status;
+  return Status(status);
 }
 
 // The contract's event types are the event log's own.
@@ -145,8 +145,8 @@ bool IsReportableText(const char* text) {
   return all_text && wide.size() <= kMaxReportedCharacters;
 }
 
-int32_t WriteRecord(const char* source_name, int32_t message_number, int32_t event_type,
-                    const char* message_text) {
+Status WriteRecord(const char* source_name, int32_t message_number, int32_t event_type,
+                   const char* message_text) {
   if (!IsAcceptableRecord(source_name, message_number, event_type, message_text))
     return kInvalidParameter;
   if (!IsReportableText(message_text)) return kInvalidParameter;
@@ -157,7 +157,7 @@ int32_t WriteRecord(const char* source_name, int32_t message_number, int32_t eve
   HANDLE log = RegisterEventSourceA(nullptr, source_name);
   if (!log) return LastError();
   LPCSTR strings[] = {message_text};
-  int32_t status = kOk;
+  Status status = kOk;
   if (!ReportEventA(log, static_cast<WORD>(event_type), 0, static_cast<DWORD>(message_number),
                     nullptr, 1, 0, strings, nullptr))
     status = LastError();

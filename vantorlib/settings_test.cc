@@ -10,6 +10,7 @@
 
 namespace {
 
+using vantorlib::ParseSetting;
 using vantorlib::Settings;
 using vantorlib::SettingsFrom;
 using vantorlib::SyslogFormat;
@@ -27,7 +28,7 @@ const Case kCases[] = {
     {"absolute folders",
      {{"VANTORLIB_HOME", "/srv/vantor"}, {"XDG_STATE_HOME", "/state"}, {"HOME", "/home/u"}},
      [](Settings* s) {
-       s->home = "/srv/vantor";
+       s->vantorlib_home = "/srv/vantor";
        s->state_home = "/state";
        s->user_home = "/home/u";
      }},
@@ -97,7 +98,7 @@ TEST_P(SettingsTest, ReadAsDocumented) {
   });
   Settings expected;
   c.expected(&expected);
-  EXPECT_EQ(got.home, expected.home);
+  EXPECT_EQ(got.vantorlib_home, expected.vantorlib_home);
   EXPECT_EQ(got.state_home, expected.state_home);
   EXPECT_EQ(got.user_home, expected.user_home);
   EXPECT_EQ(got.destination, expected.destination);
@@ -108,5 +109,51 @@ TEST_P(SettingsTest, ReadAsDocumented) {
 
 INSTANTIATE_TEST_SUITE_P(Table, SettingsTest, testing::ValuesIn(kCases),
                          harness::DescriptionName<Case>);
+
+struct NumberCase {
+  const char* text;
+  uint64_t expected;
+};
+
+TEST(ParseSettingTest, ValuesFallbacksAndCaps) {
+  constexpr uint64_t kFallback = 77, kLargest = 1000;
+  const NumberCase cases[] = {
+      {nullptr, kFallback},
+      {"", kFallback},
+      {"0", kFallback},
+      {"000", kFallback},
+      {"-5", kFallback},
+      {"+5", kFallback},
+      {" 5", kFallback},
+      {"5 ", kFallback},
+      {"5k", kFallback},
+      {"abc", kFallback},
+      {"0x10", kFallback},
+      {"1.5", kFallback},
+      {"1", 1},
+      {"007", 7},
+      {"999", 999},
+      {"1000", 1000},
+      {"1001", kLargest},
+      {"99999999999999999999999999", kLargest},
+  };
+  for (const NumberCase& c : cases)
+    EXPECT_EQ(ParseSetting(c.text, kFallback, kLargest), c.expected) << (c.text ? c.text : "unset");
+}
+
+TEST(ParseSettingTest, LargestValueOfItsTypeNeverWrapsAround) {
+  EXPECT_EQ(ParseSetting("9223372036854775807", 1, INT64_MAX), uint64_t{INT64_MAX});
+  EXPECT_EQ(ParseSetting("9223372036854775808", 1, INT64_MAX), uint64_t{INT64_MAX});
+  EXPECT_EQ(ParseSetting("18446744073709551616", 1, UINT64_MAX), UINT64_MAX);
+}
+
+// A limit below 10: a single digit larger than it is held to it too.
+TEST(ParseSettingTest, ASmallLimitHoldsEveryDigit) {
+  const NumberCase cases[] = {{"1", 1},  {"3", 3}, {"4", 3}, {"9", 3},
+                              {"39", 3}, {"0", 2}, {"03", 3}};
+  for (const NumberCase& c : cases) EXPECT_EQ(ParseSetting(c.text, 2, 3), c.expected) << c.text;
+  EXPECT_EQ(ParseSetting("5", 1, 1), 1u);
+  EXPECT_EQ(ParseSetting("9", 9, 9), 9u);
+}
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "vantorlib/common/descriptor.h"
@@ -33,9 +34,10 @@ int MakeWithMode(int parent, const std::string& name, mode_t mode) {
        mkdirat(parent, temporary.c_str(), 0700) != 0))
     return errno;
   int error = 0;
-  int made = openat(parent, temporary.c_str(), kFolderFlags | O_NOFOLLOW);
-  if (made < 0 || fchmod(made, mode) != 0) error = errno;
-  if (made >= 0) close(made);
+  {
+    Descriptor made(openat(parent, temporary.c_str(), kFolderFlags | O_NOFOLLOW));
+    if (made.get() < 0 || fchmod(made.get(), mode) != 0) error = errno;
+  }
   if (error == 0 &&
       renameat2(parent, temporary.c_str(), parent, name.c_str(), RENAME_NOREPLACE) != 0) {
     error = errno;
@@ -72,9 +74,9 @@ struct Making {
 // caller or root owns it, since another user's could lead anywhere, and the
 // folder itself is never a link.  Missing folders are made as `making`
 // says, only inside one of the caller's or root's.  The folder, open, into
-// `*fd`.  A status: kAccessDenied for a link refused.
-int32_t Walk(const std::string& path, const Making& making, int* fd) {
-  *fd = -1;
+// `*opened`.  Fails with kAccessDenied for a link refused.
+Status Walk(const std::string& path, const Making& making, Descriptor* opened) {
+  opened->Reset();
   if (path.empty() || path[0] != '/') return kPathNotFound;
   // The components still to walk, the next one last.
   std::vector<std::string> rest;
@@ -106,14 +108,14 @@ int32_t Walk(const std::string& path, const Making& making, int* fd) {
       // The link itself, open: its owner and its text are then those of
       // one and the same link, which a link put in its place by name
       // meanwhile cannot change.
-      Descriptor opened(openat(folder.get(), name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+      Descriptor link_itself(openat(folder.get(), name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
       struct stat link;
-      if (opened.get() < 0 || fstat(opened.get(), &link) != 0 || !S_ISLNK(link.st_mode))
+      if (link_itself.get() < 0 || fstat(link_itself.get(), &link) != 0 || !S_ISLNK(link.st_mode))
         return StatusFromErrno(error);
       if (last || (link.st_uid != geteuid() && link.st_uid != 0) || ++links > kMostLinks)
         return kAccessDenied;
       std::string target(static_cast<size_t>(link.st_size) + 1, '\0');
-      ssize_t length = readlinkat(opened.get(), "", target.data(), target.size());
+      ssize_t length = readlinkat(link_itself.get(), "", target.data(), target.size());
       if (length < 0) return StatusFromErrno(errno);
       // Longer than its size says, on a file system that tells no true
       // size for links: refused rather than guessed.
@@ -147,36 +149,33 @@ int32_t Walk(const std::string& path, const Making& making, int* fd) {
     if (next < 0) return StatusFromErrno(errno);
     folder.Reset(next);
   }
-  *fd = folder.Release();
+  *opened = std::move(folder);
   return kOk;
 }
 
 }  // namespace
 
-int32_t OpenTrustedFolder(const std::string& path, FolderOwner owner, int* fd) {
-  *fd = -1;
-  int opened = -1;
-  if (int32_t status = Walk(path, Making{}, &opened); status != kOk) return status;
-  Descriptor folder(opened);
+Status OpenTrustedFolder(const std::string& path, FolderOwner owner, Descriptor* opened) {
+  opened->Reset();
+  Descriptor folder;
+  if (Status status = Walk(path, Making{}, &folder); status != kOk) return status;
   struct stat info;
   if (fstat(folder.get(), &info) != 0) return StatusFromErrno(errno);
   bool owned =
       info.st_uid == geteuid() || (owner == FolderOwner::kCallerOrRoot && info.st_uid == 0);
   // Refused rather than mended: the library changes nothing it did not make.
   if (!owned || (info.st_mode & (S_IWGRP | S_IWOTH)) != 0) return kAccessDenied;
-  *fd = folder.Release();
+  *opened = std::move(folder);
   return kOk;
 }
 
-int32_t MakeFolder(const std::string& path, unsigned mode, bool parents) {
+Status MakeFolder(const std::string& path, unsigned mode, bool parents) {
   Making making;
   making.folders = true;
   making.parents = parents;
   making.mode = mode;
-  int fd = -1;
-  int32_t status = Walk(path, making, &fd);
-  if (fd >= 0) close(fd);
-  return status;
+  Descriptor made;
+  return Walk(path, making, &made);
 }
 
 }  // namespace vantorlib

@@ -14,6 +14,8 @@
 #include <string>
 #include <string_view>
 
+#include "vantorlib/common/status.h"
+
 namespace vantorlib {
 
 // When one call's waits for its locks end, all of them together: a call
@@ -35,9 +37,11 @@ class LockedFile {
     // An existing file, read without a lock, which readers of a file that
     // others may read could otherwise be made to wait for; a missing one
     // is kPathNotFound.
-    kRead,
-    // Created if need be, without a lock: the caller holds one of its own.
-    kAppendUnlocked,
+    kReadWithoutLock,
+    // Created if need be and opened for appending, without a lock: for a
+    // caller that holds another lock of its own, or that only makes sure
+    // the file can be had.
+    kAppendWithoutLock,
     // Created if need be (with `create_mode`), under an exclusive lock
     // waited for until the deadline whatever signals arrive, then
     // kTimeout.  A lock is trusted only while the name still leads to the
@@ -67,50 +71,48 @@ class LockedFile {
   LockedFile& operator=(const LockedFile&) = delete;
 
   // kOk once the file is open and locked, otherwise why not.
-  int32_t status() const { return status_; }
+  Status status() const { return status_; }
 
   // The open file, for reads at an offset of the caller's; -1 when none.
   int fd() const { return fd_; }
 
-  // The whole content.  A status.
-  int32_t ReadAll(std::string* content) const;
+  Status ReadAll(std::string* content) const;
 
-  // The current size.  A status.
-  int32_t Size(uint64_t* size) const;
+  Status Size(uint64_t* size) const;
 
   // Whether the open file is still the one that `name` names in `folder`,
-  // or has been renamed away (or replaced) meanwhile.  A status.
-  int32_t IsAt(int folder, const char* name, bool* same) const;
+  // or has been renamed away (or replaced) meanwhile.
+  Status IsAt(int folder, const char* name, bool* same) const;
 
   // Appends `bytes`, after a line feed of its own when the file does not
   // end with one, so that a torn last line stays alone.  Goes on until all
   // of it is written or the system says why not; then the file is cut back
-  // to where it was, so that no torn record stays behind.  A status.
-  int32_t Append(std::string_view bytes) const;
+  // to where it was, so that no torn record stays behind.
+  Status Append(std::string_view bytes) const;
 
   // Gives the file `mode`, whatever the umask made of it, when the caller
-  // owns it.  A status.
-  int32_t KeepMode(unsigned mode) const;
+  // owns it.
+  Status KeepMode(unsigned mode) const;
 
   // Closes the file, releasing the lock; a write error that shows only now
   // is a status too.
-  int32_t Close();
+  Status Close();
 
  private:
-  // Opens the file into fd_ and checks it, without locking it.  A status.
-  int32_t Open(int folder, const char* name, Access access, unsigned create_mode);
+  // Opens the file into fd_ and checks it, without locking it.
+  Status Open(int folder, const char* name, Access access, unsigned create_mode);
 
   int fd_ = -1;
-  int slot_ = -1;  // where a fork finds fd_ noted; -1 when it is not
-  int32_t status_;
-  dev_t device_ = 0;  // of the open file, once status_ is kOk
+  int slot_ = -1;                    // where a fork finds fd_ noted; -1 when it is not
+  Status status_ = kGeneralFailure;  // until the constructor has run
+  dev_t device_ = 0;                 // of the open file, once status_ is kOk
   ino_t inode_ = 0;
   uid_t owner_ = 0;
 };
 
 // The whole content of the open file `fd`, from its start whatever its
-// offset, into `content`.  A status.
-int32_t ReadWholeFile(int fd, std::string* content);
+// offset, into `content`.
+Status ReadWholeFile(int fd, std::string* content);
 
 }  // namespace vantorlib
 

@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "vantorlib/common/descriptor.h"
 #include "vantorlib/common/status.h"
 #include "vantorlib/common/write_all.h"
 
@@ -166,10 +167,10 @@ const ForkGuard fork_guard;
 // The whole of a file of the system's, read as a stream; "" when it cannot be.
 std::string SystemFile(const char* path) {
   std::string content;
-  int fd = open(path, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return content;
+  Descriptor fd(open(path, O_RDONLY | O_CLOEXEC));
+  if (fd.get() < 0) return content;
   char buffer[4096];
-  for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) != 0;) {
+  for (ssize_t n; (n = read(fd.get(), buffer, sizeof buffer)) != 0;) {
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
       content.clear();
@@ -177,7 +178,6 @@ std::string SystemFile(const char* path) {
     }
     content.append(buffer, static_cast<size_t>(n));
   }
-  close(fd);
   return content;
 }
 
@@ -226,10 +226,10 @@ bool OnlyReadersHold(ino_t inode, uid_t owner) {
 
 // The exclusive lock on `fd`, tried until it is free or `deadline` has
 // passed; with `beside_readers` not waited for, and not taken, when only
-// processes that may not write the file `inode` of `owner` hold it.  A
-// signal neither restarts the wait nor lengthens it.  A status.
-int32_t LockBefore(int fd, const LockDeadline& deadline, bool beside_readers, ino_t inode,
-                   uid_t owner) {
+// processes that may not write the file `inode` of `owner` hold it.
+// A signal neither restarts the wait nor lengthens it.
+Status LockBefore(int fd, const LockDeadline& deadline, bool beside_readers, ino_t inode,
+                  uid_t owner) {
   long pause_ns = 100000;
   for (;;) {
     if (flock(fd, LOCK_EX | LOCK_NB) == 0) return kOk;
@@ -261,7 +261,9 @@ LockedFile::LockedFile(int folder, const char* name, Access access, unsigned cre
   const LockDeadline& until = access == Access::kLockIfFree ? now : deadline;
   for (;;) {
     status_ = Open(folder, name, access, create_mode);
-    if (status_ != kOk || access == Access::kRead || access == Access::kAppendUnlocked) return;
+    if (status_ != kOk || access == Access::kReadWithoutLock ||
+        access == Access::kAppendWithoutLock)
+      return;
     if ((status_ = LockBefore(fd_, until, access == Access::kLockBesideReaders, inode_, owner_)) !=
         kOk)
       return;
@@ -275,9 +277,9 @@ LockedFile::LockedFile(int folder, const char* name, Access access, unsigned cre
   }
 }
 
-int32_t LockedFile::Open(int folder, const char* name, Access access, unsigned create_mode) {
+Status LockedFile::Open(int folder, const char* name, Access access, unsigned create_mode) {
   int flags = O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
-  flags |= access == Access::kRead ? O_RDONLY : O_RDWR | O_CREAT | O_APPEND;
+  flags |= access == Access::kReadWithoutLock ? O_RDONLY : O_RDWR | O_CREAT | O_APPEND;
   fd_ = ForkGuard::Open(folder, name, flags, static_cast<mode_t>(create_mode), &slot_);
   if (fd_ < 0) {
     // A link in place of the file is refused, never followed; so is a
@@ -300,7 +302,7 @@ LockedFile::~LockedFile() {
   if (fd_ >= 0) ForkGuard::Close(fd_, slot_);  // releases the lock
 }
 
-int32_t LockedFile::Close() {
+Status LockedFile::Close() {
   int fd = fd_, slot = slot_;
   fd_ = slot_ = -1;
   // On Linux the descriptor is gone even when close() is interrupted.
@@ -308,7 +310,7 @@ int32_t LockedFile::Close() {
   return kOk;
 }
 
-int32_t ReadWholeFile(int fd, std::string* content) {
+Status ReadWholeFile(int fd, std::string* content) {
   content->clear();
   // A page: the stack clash probes would touch every page of a larger
   // buffer at every call, however short the file; the files read whole
@@ -324,9 +326,9 @@ int32_t ReadWholeFile(int fd, std::string* content) {
   }
 }
 
-int32_t LockedFile::ReadAll(std::string* content) const { return ReadWholeFile(fd_, content); }
+Status LockedFile::ReadAll(std::string* content) const { return ReadWholeFile(fd_, content); }
 
-int32_t LockedFile::KeepMode(unsigned mode) const {
+Status LockedFile::KeepMode(unsigned mode) const {
   struct stat info;
   if (fstat(fd_, &info) != 0) return StatusFromErrno(errno);
   if (info.st_uid == geteuid() && (info.st_mode & 07777) != mode &&
@@ -335,14 +337,14 @@ int32_t LockedFile::KeepMode(unsigned mode) const {
   return kOk;
 }
 
-int32_t LockedFile::Size(uint64_t* size) const {
+Status LockedFile::Size(uint64_t* size) const {
   struct stat info;
   if (fstat(fd_, &info) != 0) return StatusFromErrno(errno);
   *size = static_cast<uint64_t>(info.st_size);
   return kOk;
 }
 
-int32_t LockedFile::IsAt(int folder, const char* name, bool* same) const {
+Status LockedFile::IsAt(int folder, const char* name, bool* same) const {
   *same = false;
   struct stat named;
   if (fstatat(folder, name, &named, AT_SYMLINK_NOFOLLOW) != 0)
@@ -351,7 +353,7 @@ int32_t LockedFile::IsAt(int folder, const char* name, bool* same) const {
   return kOk;
 }
 
-int32_t LockedFile::Append(std::string_view bytes) const {
+Status LockedFile::Append(std::string_view bytes) const {
   struct stat before;
   if (fstat(fd_, &before) != 0) return StatusFromErrno(errno);
   bool needs_line_feed = false;

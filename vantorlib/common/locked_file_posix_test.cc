@@ -57,7 +57,7 @@ TEST_F(LockedFileTest, AppendStartsOnALineOfItsOwn) {
 }
 
 TEST_F(LockedFileTest, MissingFileOpenedForReadingIsNotCreated) {
-  LockedFile file(fd_, "missing", LockedFile::Access::kRead);
+  LockedFile file(fd_, "missing", LockedFile::Access::kReadWithoutLock);
   EXPECT_EQ(file.status(), 3);
   EXPECT_FALSE(fs::exists(folder_ / "missing"));
 }

@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "vantorlib/common/status.h"
+
 namespace vantorlib {
 
 // How long a full socket may keep a writer waiting before kTimeout, in all:
@@ -16,12 +18,12 @@ namespace vantorlib {
 inline constexpr std::chrono::milliseconds kSendTimeout{10'000};
 
 // Sends `bytes` as one datagram to the socket at `path`, passing the file
-// descriptor `pass` along with it when it is not -1.  A status:
+// descriptor `pass` along with it when it is not -1.  Fails with
 // kServiceNotActive when no service listens there, kMessageTooLarge when
 // the datagram cannot be that large, kTimeout when the socket stayed full
 // for `limit`.
-int32_t SendDatagram(const std::string& path, std::string_view bytes, int pass = -1,
-                     std::chrono::milliseconds limit = kSendTimeout);
+Status SendDatagram(const std::string& path, std::string_view bytes, int pass = -1,
+                    std::chrono::milliseconds limit = kSendTimeout);
 
 }  // namespace vantorlib
 

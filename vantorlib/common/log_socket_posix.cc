@@ -4,18 +4,18 @@
 #include <sys/time.h>
 #include <sys/un.h>
 #include <time.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 
+#include "vantorlib/common/descriptor.h"
 #include "vantorlib/common/status.h"
 
 namespace vantorlib {
 
 namespace {
 
-int32_t SendStatus(int error) {
+Status SendStatus(int error) {
   switch (error) {
     case ENOENT:
     case ECONNREFUSED:
@@ -37,15 +37,15 @@ int64_t MonotonicMicroseconds() {
 
 }  // namespace
 
-int32_t SendDatagram(const std::string& path, std::string_view bytes, int pass,
-                     std::chrono::milliseconds limit) {
+Status SendDatagram(const std::string& path, std::string_view bytes, int pass,
+                    std::chrono::milliseconds limit) {
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
   if (path.size() >= sizeof address.sun_path) return kNameTooLong;
   memcpy(address.sun_path, path.data(), path.size());
 
-  int fd = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return StatusFromErrno(errno);
+  Descriptor fd(socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0));
+  if (fd.get() < 0) return StatusFromErrno(errno);
   // Blocking, so that a busy service slows writers down rather than losing
   // their records, but not for ever: one deadline for the whole wait, as a
   // caller with a timer would otherwise never see its end.
@@ -72,13 +72,12 @@ int32_t SendDatagram(const std::string& path, std::string_view bytes, int pass,
   for (int64_t left; (left = deadline - MonotonicMicroseconds()) > 0;) {
     // Never zero, which would mean no limit at all.
     timeval wait{static_cast<time_t>(left / 1000000), static_cast<suseconds_t>(left % 1000000)};
-    setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &wait, sizeof wait);
-    sent = sendmsg(fd, &message, MSG_NOSIGNAL);
+    setsockopt(fd.get(), SOL_SOCKET, SO_SNDTIMEO, &wait, sizeof wait);
+    sent = sendmsg(fd.get(), &message, MSG_NOSIGNAL);
     error = errno;
     if (sent >= 0 || error != EINTR) break;
     error = EAGAIN;
   }
-  close(fd);
   if (sent < 0) return SendStatus(error);
   // A datagram goes whole or not at all; anything else is a fault.
   return static_cast<size_t>(sent) == bytes.size() ? kOk : kGeneralFailure;

@@ -10,13 +10,16 @@
 #include <chrono>
 #include <cstdio>
 
+#include "vantorlib/common/descriptor.h"
 #include "vantorlib/common/status.h"
 
 namespace vantorlib {
 
+namespace {
+
 // The calendar of <chrono> rather than gmtime_r, which would first read the
 // time zone's file for nothing: UTC is all that is written.
-std::string CurrentTime() {
+std::string CurrentUtcTime() {
   using namespace std::chrono;
   timespec now{};
   clock_gettime(CLOCK_REALTIME, &now);
@@ -51,8 +54,6 @@ std::string HostName() {
   return name;
 }
 
-namespace {
-
 // Fills `bytes` from getrandom, or from /dev/urandom where the kernel lacks
 // it (seccomp filters in some containers answer ENOSYS).
 bool RandomBytes(unsigned char* bytes, size_t size) {
@@ -68,30 +69,40 @@ bool RandomBytes(unsigned char* bytes, size_t size) {
     }
   }
   if (done == size) return true;
-  int fd = open("/dev/urandom", O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW);
-  if (fd < 0) return false;
+  Descriptor fd(open("/dev/urandom", O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW));
+  if (fd.get() < 0) return false;
   // A file mounted over it gives the same bytes to every record.
   struct stat st;
-  if (fstat(fd, &st) != 0 || !S_ISCHR(st.st_mode)) {
-    close(fd);
-    return false;
-  }
+  if (fstat(fd.get(), &st) != 0 || !S_ISCHR(st.st_mode)) return false;
   done = 0;
   while (done < size) {
-    ssize_t n = read(fd, bytes + done, size - done);
+    ssize_t n = read(fd.get(), bytes + done, size - done);
     if (n > 0) {
       done += static_cast<size_t>(n);
     } else if (!(n < 0 && errno == EINTR)) {
       break;
     }
   }
-  close(fd);
   return done == size;
 }
 
 }  // namespace
 
-int32_t NewRecordId(std::string* id) {
+void StampRecord(StampKind kind, StampTexts* texts, Record* record) {
+  record->pid = getpid();
+  switch (kind) {
+    case StampKind::kProcess: return;
+    case StampKind::kLocalTime: texts->time = LocalSyslogTime(); break;
+    case StampKind::kUtcTimeAndHost:
+      texts->time = CurrentUtcTime();
+      texts->host = HostName();
+      break;
+  }
+  record->time = texts->time;
+  record->host = texts->host;
+}
+
+Status NewRecordId(std::string* id) {
   unsigned char bytes[16];
   if (!RandomBytes(bytes, sizeof bytes)) return kGeneralFailure;
   static constexpr char kHex[] = "0123456789abcdef";

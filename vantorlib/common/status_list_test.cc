@@ -22,7 +22,7 @@ std::set<std::string> Matches(const std::string& text, const std::regex& pattern
 TEST(StatusListTest, ContractListsEveryStatusTheLibraryDefines) {
   std::string defined = ReadWholeFile(STATUS_HEADER), listed = ReadWholeFile(CONTRACT_HEADER);
   ASSERT_FALSE(defined.empty() || listed.empty());
-  std::set<std::string> codes = Matches(defined, std::regex(R"(constexpr int32_t k\w+ = (\d+);)"));
+  std::set<std::string> codes = Matches(defined, std::regex(R"(constexpr Status k\w+\{(\d+)\};)"));
   std::set<std::string> documented = Matches(listed, std::regex(R"(\n \*   (\d+) +\S)"));
   EXPECT_GE(codes.size(), 10u);
   EXPECT_EQ(documented, codes);

@@ -4,7 +4,7 @@
 
 namespace vantorlib {
 
-int32_t StatusFromErrno(int error) {
+Status StatusFromErrno(int error) {
   switch (error) {
     case EACCES:
     case EPERM:

@@ -8,11 +8,9 @@
 #include <cerrno>
 
 #include "vantorlib/common/locked_file.h"
-#include "vantorlib/common/record_stamp.h"
 #include "vantorlib/common/status.h"
 #include "vantorlib/file/home_folder.h"
 #include "vantorlib/file/json_lines.h"
-#include "vantorlib/file/rotation_settings.h"
 #include "vantorlib/registry/source_list.h"
 
 namespace vantorlib {
@@ -43,7 +41,7 @@ std::string OldJournal(uint64_t number) {
 // the first gap move, into it, and nothing is removed while there is one:
 // so no kill at any step costs an old file that should be kept, and the
 // next rotation closes the gap.
-int32_t Rotate(int folder, uint64_t keep) {
+Status Rotate(int folder, uint64_t keep) {
   uint64_t gap = 1;
   for (struct stat st; gap <= keep; ++gap) {
     if (fstatat(folder, OldJournal(gap).c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) continue;
@@ -64,40 +62,27 @@ int32_t Rotate(int folder, uint64_t keep) {
   return kOk;
 }
 
-// The home folder, made when missing, open and checked: once a call.
-int32_t OpenHomeFolder(const Settings& settings, HomeFolder* home) {
-  std::string path = HomeFolderPath(settings);
-  int32_t status = home->Open(path);
-  if (status != kPathNotFound) return status;
-  if ((status = MakeHomeFolder(path)) != kOk) return status;
-  return home->Open(path);
-}
-
-int32_t RegisterSource(const HomeFolder& folder, std::string_view name) {
-  return AddSource(folder.fd(), name, kRules);
-}
-
-int32_t IsSourceRegistered(const HomeFolder& folder, std::string_view name, bool* registered) {
+Status IsSourceRegistered(const Descriptor& folder, std::string_view name, bool* registered) {
   // Only read: a registry that is missing, or may not be written, still
   // answers.
-  return FindSource(folder.fd(), name, kRules, registered);
+  return FindSource(folder.get(), name, kRules, registered);
 }
 
-int32_t AppendRecord(const HomeFolder& folder, std::string_view line,
-                     const RotationSettings& settings) {
+Status AppendRecord(const Descriptor& folder, std::string_view line,
+                    const RotationSettings& settings) {
   // In a home folder that its owner may not write, where the lock cannot
   // be made, the journal's own lock serves, as it did before there was one.
   // One time for every wait of the call: for the lock, then for the
   // journal's, and again for each journal a rotation leaves.
   const LockDeadline deadline(LockedFile::kLockWaitSeconds);
-  LockedFile lock(folder.fd(), kJournalLock, LockedFile::Access::kLock, 0600, deadline);
+  LockedFile lock(folder.get(), kJournalLock, LockedFile::Access::kLock, 0600, deadline);
   bool locked = lock.status() == kOk;
   if (!locked && lock.status() != kAccessDenied) return lock.status();
   if (locked) {
-    if (int32_t status = lock.KeepMode(0600); status != kOk) return status;
+    if (Status status = lock.KeepMode(0600); status != kOk) return status;
   }
   for (;;) {
-    LockedFile journal(folder.fd(), kJournal,
+    LockedFile journal(folder.get(), kJournal,
                        locked ? LockedFile::Access::kLockBesideReaders : LockedFile::Access::kLock,
                        0600, deadline);
     if (journal.status() != kOk) return journal.status();
@@ -105,40 +90,36 @@ int32_t AppendRecord(const HomeFolder& folder, std::string_view line,
     // versions do, may have rotated it meanwhile: a file renamed away is
     // never written, the new one is.
     bool current = false;
-    if (int32_t status = journal.IsAt(folder.fd(), kJournal, &current); status != kOk)
+    if (Status status = journal.IsAt(folder.get(), kJournal, &current); status != kOk)
       return status;
     if (!current) continue;
     uint64_t size = 0;
-    if (int32_t status = journal.Size(&size); status != kOk) return status;
+    if (Status status = journal.Size(&size); status != kOk) return status;
     // An empty journal takes a record of any size, so that a limit smaller
     // than one record still stores it.
     if (size > 0 && (size >= settings.max_bytes || line.size() > settings.max_bytes - size)) {
-      if (int32_t status = Rotate(folder.fd(), settings.keep); status != kOk) return status;
+      if (Status status = Rotate(folder.get(), settings.keep); status != kOk) return status;
       continue;
     }
-    if (int32_t status = journal.Append(line); status != kOk) return status;
-    if (int32_t status = journal.Close(); status != kOk) return status;
+    if (Status status = journal.Append(line); status != kOk) return status;
+    if (Status status = journal.Close(); status != kOk) return status;
     return lock.Close();
   }
 }
 
 }  // namespace
 
-int32_t RegisterFileSource(const Settings& settings, std::string_view name) {
-  HomeFolder home;
-  if (int32_t status = OpenHomeFolder(settings, &home); status != kOk) return status;
-  return RegisterSource(home, name);
+Status RegisterFileSource(const Settings& settings, std::string_view name) {
+  Descriptor home;
+  if (Status status = OpenHomeFolder(settings, &home); status != kOk) return status;
+  return AddSource(home.get(), name, kRules);
 }
 
-int32_t WriteFileRecord(const Settings& settings, Record record) {
-  HomeFolder home;
-  if (int32_t status = OpenHomeFolder(settings, &home); status != kOk) return status;
-  if (int32_t status = IsSourceRegistered(home, record.source, &record.registered); status != kOk)
+Status WriteFileRecord(const Settings& settings, Record record) {
+  Descriptor home;
+  if (Status status = OpenHomeFolder(settings, &home); status != kOk) return status;
+  if (Status status = IsSourceRegistered(home, record.source, &record.registered); status != kOk)
     return status;
-  std::string time = CurrentTime(), host = HostName();
-  record.time = time;
-  record.host = host;
-  record.pid = getpid();
   return AppendRecord(home, EncodeRecord(record), settings.rotation);
 }
 

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "vantorlib/common/descriptor.h"
+#include "vantorlib/common/status.h"
 #include "vantorlib/settings.h"
 
 namespace vantorlib {
@@ -17,29 +19,15 @@ namespace vantorlib {
 // journal never follows the current directory.
 std::string HomeFolderPath(const Settings& settings);
 
-// Creates the folder, and any missing parent, with mode 0700, but never
-// inside a folder of another user than the caller or root (kAccessDenied).
-// Folders that exist are left exactly as they are.  A status.
-int32_t MakeHomeFolder(const std::string& path);
-
-// The home folder, open, once it has passed the check: not a symbolic link,
-// owned by the caller, writable by nobody else (as ssh asks of ~/.ssh).
-class HomeFolder {
- public:
-  HomeFolder() = default;
-  ~HomeFolder();
-  HomeFolder(const HomeFolder&) = delete;
-  HomeFolder& operator=(const HomeFolder&) = delete;
-
-  // A status: kAccessDenied for a folder that fails the check,
-  // kPathNotFound for one that is missing.
-  int32_t Open(const std::string& path);
-
-  int fd() const { return fd_; }
-
- private:
-  int fd_ = -1;
-};
+// The home folder that `settings` give, made when missing (with any missing
+// parent, each mode 0700, but never inside a folder of another user than
+// the caller or root: kAccessDenied), then open into `*folder` once it
+// has passed the check: not a symbolic link, owned by the caller, writable
+// by nobody else (as ssh asks of ~/.ssh).  Folders that exist are left
+// exactly as they are.  Fails with kAccessDenied for a folder that fails
+// the check, kPathNotFound for one that is a file or not even a home
+// directory known.
+Status OpenHomeFolder(const Settings& settings, Descriptor* folder);
 
 }  // namespace vantorlib
 

@@ -14,6 +14,9 @@ namespace {
 
 std::string UserHome(const Settings& settings) {
   if (!settings.user_home.empty()) return settings.user_home;
+  // sysconf(_SC_GETPW_R_SIZE_MAX) is only a hint, and -1 on some systems:
+  // the size that getpwuid_r's manual falls back to holds any real entry,
+  // and one larger still (ERANGE) counts as no home, as a missing one does.
   std::vector<char> buffer(16384);
   passwd entry;
   passwd* found = nullptr;
@@ -26,26 +29,19 @@ std::string UserHome(const Settings& settings) {
 }  // namespace
 
 std::string HomeFolderPath(const Settings& settings) {
-  if (!settings.home.empty()) return settings.home;
+  if (!settings.vantorlib_home.empty()) return settings.vantorlib_home;
   if (!settings.state_home.empty()) return settings.state_home + "/vantor";
   std::string home = UserHome(settings);
   if (home.empty()) return "";
   return home + "/.local/state/vantor";
 }
 
-int32_t MakeHomeFolder(const std::string& path) { return MakeFolder(path, 0700, true); }
-
-HomeFolder::~HomeFolder() {
-  if (fd_ >= 0) close(fd_);
-}
-
-int32_t HomeFolder::Open(const std::string& path) {
-  int fd = -1;
-  if (int32_t status = OpenTrustedFolder(path, FolderOwner::kCaller, &fd); status != kOk)
-    return status;
-  if (fd_ >= 0) close(fd_);
-  fd_ = fd;
-  return kOk;
+Status OpenHomeFolder(const Settings& settings, Descriptor* folder) {
+  std::string path = HomeFolderPath(settings);
+  Status status = OpenTrustedFolder(path, FolderOwner::kCaller, folder);
+  if (status != kPathNotFound) return status;
+  if ((status = MakeFolder(path, 0700, true)) != kOk) return status;
+  return OpenTrustedFolder(path, FolderOwner::kCaller, folder);
 }
 
 }  // namespace vantorlib

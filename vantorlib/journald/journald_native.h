@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "vantorlib/common/status.h"
+
 namespace vantorlib {
 
 using JournaldField = std::pair<std::string_view, std::string_view>;  // name, value
@@ -19,8 +21,9 @@ using JournaldField = std::pair<std::string_view, std::string_view>;  // name, v
 // Names are the caller's constants: upper-case letters, digits and "_".
 std::string EncodeJournaldFields(const std::vector<JournaldField>& fields);
 
-// Hands an encoded record to the journal listening at `socket`.  A status.
-int32_t SendToJournald(const std::string& socket, std::string_view encoded);
+// Hands an encoded record to the journal listening at `socket`: as one
+// datagram, or in a sealed memory file where it is too large for one.
+Status SendToJournald(const std::string& socket, std::string_view encoded);
 
 }  // namespace vantorlib
 

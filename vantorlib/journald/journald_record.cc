@@ -1,12 +1,17 @@
 #include "vantorlib/journald/journald_record.h"
 
 #include "contract/vantorlib.h"
+#include "vantorlib/common/syslog_priority.h"
 #include "vantorlib/journald/journald_native.h"
-#include "vantorlib/syslog/syslog_record.h"
 
 namespace vantorlib {
 
 std::string_view MessageId(int32_t message_number) {
+  // The keys of the catalog's entries (vantor.catalog), and what a
+  // MESSAGE_ID= match in journalctl or a saved filter looks for: fixed
+  // once and never to be changed, or an installed catalog would explain
+  // nothing and the records written before and after would no longer be
+  // found as one message.
   static constexpr std::string_view kIds[] = {
       "31c3cc84626ed4892a7140a2ff6eaa93", "72ace3bd9870e6fbdbbf3f0c0a899eb4",
       "9bd97859d50e6d273ed03fb89f8fc9b0", "1801386c1e7658973fb9551f1f775275",

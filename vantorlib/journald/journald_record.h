@@ -15,7 +15,6 @@ namespace vantorlib {
 // catalog entry; "" for any other number.
 std::string_view MessageId(int32_t message_number);
 
-// The record in journald's native protocol.
 std::string EncodeJournaldRecord(const Record& record);
 
 }  // namespace vantorlib

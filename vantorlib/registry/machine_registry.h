@@ -9,20 +9,28 @@
 #include <string>
 #include <string_view>
 
+#include "vantorlib/common/status.h"
+
 namespace vantorlib {
+
+inline constexpr char kMachineRegistryFolder[] = "/var/lib/vantor";
+
+// The registry of journald and syslog: `vantorlib_home` (Settings'
+// VANTORLIB_HOME), else the machine-wide folder.
+std::string MachineRegistryPath(const std::string& vantorlib_home);
 
 // Adds `name` unless it is listed, which is success too for every user;
 // makes the folder (mode 0755) and the file (mode 0644) when missing.
 // kAccessDenied for a caller who may not change them, as on Windows without
 // administrator rights, and for a registry that cannot be trusted (a link,
-// another user's, writable by others).  A status.
-int32_t RegisterMachineSource(const std::string& folder, std::string_view name);
+// another user's, writable by others).
+Status RegisterMachineSource(const std::string& folder, std::string_view name);
 
 // Whether `name` is listed; a registry that does not exist, cannot be
 // trusted or may not be read lists nothing, so that it never stops a
-// record.  A status.
-int32_t IsMachineSourceRegistered(const std::string& folder, std::string_view name,
-                                  bool* registered);
+// record.
+Status IsMachineSourceRegistered(const std::string& folder, std::string_view name,
+                                 bool* registered);
 
 }  // namespace vantorlib
 

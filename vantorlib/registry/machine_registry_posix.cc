@@ -1,7 +1,6 @@
 #include "vantorlib/registry/machine_registry.h"
 
-#include <unistd.h>
-
+#include "vantorlib/common/descriptor.h"
 #include "vantorlib/common/folder.h"
 #include "vantorlib/common/status.h"
 #include "vantorlib/registry/source_list.h"
@@ -14,53 +13,45 @@ namespace {
 // one that cannot be trusted or read lists nothing, so that records go on.
 constexpr SourceListRules kRules{0644, true, true};
 
-// The folder, open and checked: a real folder (not a link), owned by root
-// or by the caller, that no one else may write into, so that no one else
-// can swap its files.
-class RegistryFolder {
- public:
-  explicit RegistryFolder(const std::string& path)
-      : status_(OpenTrustedFolder(path, FolderOwner::kCallerOrRoot, &fd_)) {}
-  ~RegistryFolder() {
-    if (fd_ >= 0) close(fd_);
-  }
-  RegistryFolder(const RegistryFolder&) = delete;
-  RegistryFolder& operator=(const RegistryFolder&) = delete;
-  int fd() const { return fd_; }
-  int32_t status() const { return status_; }
-
- private:
-  int fd_ = -1;
-  int32_t status_;
-};
+// The folder, open into `*registry` and checked: a real folder (not a
+// link), owned by root or by the caller, that no one else may write into,
+// so that no one else can swap its files.
+Status OpenRegistryFolder(const std::string& path, Descriptor* registry) {
+  return OpenTrustedFolder(path, FolderOwner::kCallerOrRoot, registry);
+}
 
 }  // namespace
 
-int32_t RegisterMachineSource(const std::string& folder, std::string_view name) {
-  {
-    RegistryFolder registry(folder);
-    if (registry.status() != kPathNotFound) {
-      if (registry.status() != kOk) return registry.status();
-      return AddSource(registry.fd(), name, kRules);
-    }
-  }
-  // Only the folder itself is made, readable by all; a missing parent
-  // stays missing.
-  if (int32_t status = MakeFolder(folder, 0755, false); status != kOk) return status;
-  RegistryFolder registry(folder);
-  if (registry.status() != kOk) return registry.status();
-  return AddSource(registry.fd(), name, kRules);
+// VANTORLIB_HOME, when set, holds this registry too, in place of the
+// machine-wide folder that only root changes on a real machine: one folder
+// of the caller's choosing then holds every registry the library keeps.
+std::string MachineRegistryPath(const std::string& vantorlib_home) {
+  return vantorlib_home.empty() ? kMachineRegistryFolder : vantorlib_home;
 }
 
-int32_t IsMachineSourceRegistered(const std::string& folder, std::string_view name,
-                                  bool* registered) {
+Status RegisterMachineSource(const std::string& folder, std::string_view name) {
+  Descriptor registry;
+  Status status = OpenRegistryFolder(folder, &registry);
+  if (status == kPathNotFound) {
+    // Only the folder itself is made, readable by all; a missing parent
+    // stays missing.
+    if ((status = MakeFolder(folder, 0755, false)) != kOk) return status;
+    status = OpenRegistryFolder(folder, &registry);
+  }
+  if (status != kOk) return status;
+  return AddSource(registry.get(), name, kRules);
+}
+
+Status IsMachineSourceRegistered(const std::string& folder, std::string_view name,
+                                 bool* registered) {
   *registered = false;
-  RegistryFolder registry(folder);
+  Descriptor registry;
+  Status status = OpenRegistryFolder(folder, &registry);
   // A registry that is missing, cannot be trusted or may not be read lists
   // nothing: the record is written, as not registered.
-  if (registry.status() == kPathNotFound || registry.status() == kAccessDenied) return kOk;
-  if (registry.status() != kOk) return registry.status();
-  return FindSource(registry.fd(), name, kRules, registered);
+  if (status == kPathNotFound || status == kAccessDenied) return kOk;
+  if (status != kOk) return status;
+  return FindSource(registry.get(), name, kRules, registered);
 }
 
 }  // namespace vantorlib

@@ -22,6 +22,8 @@
 #include <string>
 #include <string_view>
 
+#include "vantorlib/common/status.h"
+
 namespace vantorlib {
 
 // Lists smaller than this are read whole: as fast as the index, and no
@@ -45,8 +47,8 @@ IndexAnswer LookUpInIndex(int folder, int sources_fd, const struct stat& sources
                           std::string_view name);
 
 // Whether a whole line of the open "sources", read from its start in
-// pieces, is `name`.  A status.
-int32_t ScanForLine(int sources_fd, uint64_t size, std::string_view name, bool* listed);
+// pieces, is `name`.
+Status ScanForLine(int sources_fd, uint64_t size, std::string_view name, bool* listed);
 
 // Adds to the index the lines that a writer has appended to the open
 // "sources" since its fstat was `before`; it is now `after`.  Called under

@@ -247,7 +247,7 @@ IndexAnswer LookUpInIndex(int folder, int sources_fd, const struct stat& sources
   return IndexAnswer::kUnsure;
 }
 
-int32_t ScanForLine(int sources_fd, uint64_t size, std::string_view name, bool* listed) {
+Status ScanForLine(int sources_fd, uint64_t size, std::string_view name, bool* listed) {
   *listed = false;
   // The first piece takes a short list whole, with a byte to spare that
   // shows its end in the same read.
@@ -327,7 +327,7 @@ void MakeIndex(int folder, int sources_fd, const struct stat& seen, unsigned mod
                bool only_to_check) {
   // One left by a writer killed while making it is not appended to.
   unlinkat(folder, kIndexBeingMade, 0);
-  LockedFile index(folder, kIndexBeingMade, LockedFile::Access::kAppendUnlocked, mode);
+  LockedFile index(folder, kIndexBeingMade, LockedFile::Access::kAppendWithoutLock, mode);
   // Its time now, taken before the list is read: a list whose times are
   // older has not changed since.
   struct stat made, sources;

@@ -14,6 +14,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "vantorlib/common/status.h"
+
 namespace vantorlib {
 
 struct SourceListRules {
@@ -27,13 +29,13 @@ struct SourceListRules {
 
 // Whether `name` is listed, without a lock; a last line without its line
 // feed is a writer's that is not done, and does not count.  A missing list
-// lists nothing.  A status.
-int32_t FindSource(int folder, std::string_view name, const SourceListRules& rules, bool* listed);
+// lists nothing.
+Status FindSource(int folder, std::string_view name, const SourceListRules& rules, bool* listed);
 
 // Adds `name` unless it is listed, which is success too, and needs no right
-// to write.  A status: kTimeout when the writers' lock stayed taken for
+// to write.  Fails with kTimeout when the writers' lock stayed taken for
 // LockedFile::kLockWaitSeconds.
-int32_t AddSource(int folder, std::string_view name, const SourceListRules& rules);
+Status AddSource(int folder, std::string_view name, const SourceListRules& rules);
 
 }  // namespace vantorlib
 

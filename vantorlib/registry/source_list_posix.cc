@@ -27,12 +27,12 @@ enum class IndexWanted {
 
 // FindSource, telling besides what the index wants; `info`, the list's
 // fstat then.
-int32_t LookUp(int folder, std::string_view name, const SourceListRules& rules, bool* listed,
-               IndexWanted* wanted, struct stat* info) {
+Status LookUp(int folder, std::string_view name, const SourceListRules& rules, bool* listed,
+              IndexWanted* wanted, struct stat* info) {
   *listed = false;
   *wanted = IndexWanted::kNone;
-  LockedFile sources(folder, kSources, LockedFile::Access::kRead);
-  int32_t status = sources.status();
+  LockedFile sources(folder, kSources, LockedFile::Access::kReadWithoutLock);
+  Status status = sources.status();
   if (status == kOk) {
     IndexAnswer answer = IndexAnswer::kNoIndex;
     if (fstat(sources.fd(), info) != 0) {
@@ -79,17 +79,17 @@ bool OwnsFolder(int folder) {
 
 }  // namespace
 
-int32_t FindSource(int folder, std::string_view name, const SourceListRules& rules, bool* listed) {
+Status FindSource(int folder, std::string_view name, const SourceListRules& rules, bool* listed) {
   IndexWanted wanted;
   struct stat seen;
-  int32_t status = LookUp(folder, name, rules, listed, &wanted, &seen);
+  Status status = LookUp(folder, name, rules, listed, &wanted, &seen);
   // An index that could not say the name is not listed is checked again by
   // its owner once the file system's clock has moved on, if no writer is
   // at work: the lookups after it need not read the list.
   if (status == kOk && wanted == IndexWanted::kChecked && OwnsFolder(folder)) {
     LockedFile lock(folder, kLock, LockedFile::Access::kLockIfFree, 0600);
     if (lock.status() == kOk && lock.KeepMode(0600) == kOk) {
-      LockedFile sources(folder, kSources, LockedFile::Access::kRead);
+      LockedFile sources(folder, kSources, LockedFile::Access::kReadWithoutLock);
       struct stat info;
       if (sources.status() == kOk && fstat(sources.fd(), &info) == 0 &&
           info.st_ino == seen.st_ino && info.st_dev == seen.st_dev)
@@ -99,7 +99,7 @@ int32_t FindSource(int folder, std::string_view name, const SourceListRules& rul
   return status;
 }
 
-int32_t AddSource(int folder, std::string_view name, const SourceListRules& rules) {
+Status AddSource(int folder, std::string_view name, const SourceListRules& rules) {
   // Looked up first, so that a name listed already is success for every
   // user, as registering an existing source is on Windows.  Its owner
   // goes on to make the index that a large list lacks, and the name stays
@@ -107,13 +107,13 @@ int32_t AddSource(int folder, std::string_view name, const SourceListRules& rule
   bool listed = false;
   IndexWanted wanted;
   struct stat seen;
-  if (int32_t status = LookUp(folder, name, rules, &listed, &wanted, &seen);
+  if (Status status = LookUp(folder, name, rules, &listed, &wanted, &seen);
       status != kOk || (listed && !(wanted != IndexWanted::kNone && OwnsFolder(folder))))
     return status;
-  auto failed = [listed](int32_t status) { return listed ? kOk : status; };
+  auto failed = [listed](Status status) { return listed ? kOk : status; };
   // The list first, so that a list refused leaves nothing made.
   {
-    LockedFile list(folder, kSources, LockedFile::Access::kAppendUnlocked, rules.file_mode);
+    LockedFile list(folder, kSources, LockedFile::Access::kAppendWithoutLock, rules.file_mode);
     if (list.status() != kOk) return failed(list.status());
   }
   // Read and append under the one lock, so that concurrent registrations
@@ -125,7 +125,7 @@ int32_t AddSource(int folder, std::string_view name, const SourceListRules& rule
                   listed ? LockedFile::Access::kLockIfFree : LockedFile::Access::kLock, 0600,
                   deadline);
   if (lock.status() != kOk) return failed(lock.status());
-  if (int32_t status = lock.KeepMode(0600); status != kOk) return failed(status);
+  if (Status status = lock.KeepMode(0600); status != kOk) return failed(status);
   // And under the list's own lock, which earlier releases take alone, so
   // that one of those registering at the same time never lists a name
   // twice, nor cuts away a line of this one's when its write fails; a lock
@@ -135,11 +135,11 @@ int32_t AddSource(int folder, std::string_view name, const SourceListRules& rule
   // never trusted.
   LockedFile sources(
       folder, kSources,
-      listed ? LockedFile::Access::kAppendUnlocked : LockedFile::Access::kLockBesideReaders,
+      listed ? LockedFile::Access::kAppendWithoutLock : LockedFile::Access::kLockBesideReaders,
       rules.file_mode, deadline);
   if (sources.status() != kOk) return failed(sources.status());
   if (rules.keep_file_mode && !listed) {
-    if (int32_t status = sources.KeepMode(rules.file_mode); status != kOk) return failed(status);
+    if (Status status = sources.KeepMode(rules.file_mode); status != kOk) return failed(status);
   }
   struct stat before, after;
   if (fstat(sources.fd(), &before) != 0) return failed(StatusFromErrno(errno));
@@ -152,23 +152,23 @@ int32_t AddSource(int folder, std::string_view name, const SourceListRules& rule
     // the name.
     if (answer == IndexAnswer::kUnsure) {
       bool found = false;
-      if (int32_t status =
+      if (Status status =
               ScanForLine(sources.fd(), static_cast<uint64_t>(before.st_size), name, &found);
           status != kOk)
         return status;
       answer = found ? IndexAnswer::kListed : IndexAnswer::kNotListed;
     }
     if (answer == IndexAnswer::kListed) {
-      if (int32_t status = sources.Close(); status != kOk) return status;
+      if (Status status = sources.Close(); status != kOk) return status;
       return lock.Close();
     }
     if (answer == IndexAnswer::kNotListed) {
       std::string line(name);
       line.push_back('\n');
-      if (int32_t status = sources.Append(line); status != kOk) return status;
+      if (Status status = sources.Append(line); status != kOk) return status;
       if (fstat(sources.fd(), &after) == 0 && !AddToIndex(folder, sources.fd(), before, after))
         RemakeIndex(folder, sources, rules.file_mode);
-      if (int32_t status = sources.Close(); status != kOk) return status;
+      if (Status status = sources.Close(); status != kOk) return status;
       return lock.Close();
     }
   }
@@ -179,22 +179,22 @@ int32_t AddSource(int folder, std::string_view name, const SourceListRules& rule
     return failed(lock.Close());
   }
   std::string content;
-  if (int32_t status = sources.ReadAll(&content); status != kOk) return status;
+  if (Status status = sources.ReadAll(&content); status != kOk) return status;
   // A last line without its line feed is a writer's that was killed:
   // ended here, it counts for readers too.
   if (!content.empty() && content.back() != '\n') {
-    if (int32_t status = sources.Append(""); status != kOk) return status;
+    if (Status status = sources.Append(""); status != kOk) return status;
     content.push_back('\n');
   }
   if (!HasLine(content, name)) {
     std::string line(name);
     line.push_back('\n');
-    if (int32_t status = sources.Append(line); status != kOk) return status;
+    if (Status status = sources.Append(line); status != kOk) return status;
     content += line;
   }
   // Made from what is in the list now.
   if (content.size() >= kIndexedFrom) RemakeIndex(folder, sources, rules.file_mode);
-  if (int32_t status = sources.Close(); status != kOk) return status;
+  if (Status status = sources.Close(); status != kOk) return status;
   return lock.Close();
 }
 

@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "contract/vantorlib.h"
+#include "vantorlib/common/syslog_priority.h"
 
 namespace vantorlib {
 
@@ -37,14 +37,10 @@ std::string ParamValue(std::string_view bytes) {
 
 }  // namespace
 
-int SeverityOf(int32_t event_type) {
-  switch (event_type) {
-    case VANTOR_TYPE_ERROR: return 3;
-    case VANTOR_TYPE_WARNING: return 4;
-    default: return 6;
-  }
-}
-
+// An SD-ID of one's own is a name, "@" and an enterprise number of IANA's
+// (RFC 5424, 7.2.2); 32473 is the one IANA keeps for documentation (RFC
+// 5612), as the project has none registered.  Receivers' filters match the
+// whole ID, so it stays as it is.
 std::string EncodeSyslogRecord(const Record& record, SyslogFormat format) {
   std::string priority =
       "<" + std::to_string(kUserFacility * 8 + SeverityOf(record.event_type)) + ">";

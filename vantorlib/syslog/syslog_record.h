@@ -7,15 +7,9 @@
 #include <string>
 
 #include "vantorlib/common/record.h"
-#include "vantorlib/settings.h"
+#include "vantorlib/common/syslog_format.h"
 
 namespace vantorlib {
-
-// The facility of every record the library sends, syslog's "user".
-inline constexpr int kUserFacility = 1;
-
-// syslog's severity, which journald's PRIORITY shares: 3, 4 or 6.
-int SeverityOf(int32_t event_type);
 
 // The syslog message, for the user facility, in `format`:
 // - kLocal: "<PRI>TIME TAG[PID]: MESSAGE", the time as "Mmm dd hh:mm:ss"
