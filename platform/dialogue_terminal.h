@@ -33,13 +33,17 @@ class DialogueTerminal {
   DialogueTerminal(const DialogueTerminal&) = delete;
   DialogueTerminal& operator=(const DialogueTerminal&) = delete;
 
-  // `prompt`, already printed in full, waits for its answer until Answered:
+  // Prints `prompt` on `out`, where it waits for its answer until Answered:
   // the text shown again, on `out`'s terminal, after a stop and continue in
-  // the foreground.  It must live until Answered.
-  void Awaiting(const char* prompt);
+  // the foreground.  A stop asked for while it is being printed (Ctrl+Z
+  // typed the moment it shows) takes effect once it counts as waiting, so
+  // that a prompt on the screen at the stop is always shown again.  It must
+  // live until Answered.
+  void Ask(const char* prompt);
   void Answered();
 
  private:
+  FILE* out_;
   int in_ = -1;            // a terminal's descriptor, or -1
   bool watching_ = false;  // its signal handlers (on Windows, its console handler) installed
 };

@@ -139,7 +139,7 @@ void Restore(int signal, Previous& previous) {
 
 }  // namespace
 
-DialogueTerminal::DialogueTerminal(FILE* in, FILE* out) {
+DialogueTerminal::DialogueTerminal(FILE* in, FILE* out) : out_(out) {
   if (isatty(fileno(in))) {
     in_ = fileno(in);
     input_terminal = in_;
@@ -186,8 +186,24 @@ DialogueTerminal::~DialogueTerminal() {
   input_terminal = -1;
 }
 
-void DialogueTerminal::Awaiting(const char* prompt) {
-  if (watching_) waiting_prompt = prompt;
+void DialogueTerminal::Ask(const char* prompt) {
+  if (!watching_) {
+    fputs(prompt, out_);
+    return;
+  }
+  // Held, not lost: a stop between the prompt reaching the terminal and its
+  // being marked as waiting would leave it unshown after fg.  SIGTTOU stays
+  // open, so that a job in the background that may not write is stopped
+  // before the prompt shows, as it would be without this.
+  sigset_t held, before;
+  sigemptyset(&held);
+  sigaddset(&held, SIGTSTP);
+  sigaddset(&held, SIGTTIN);
+  sigprocmask(SIG_BLOCK, &held, &before);
+  fputs(prompt, out_);
+  fflush(out_);
+  waiting_prompt = prompt;
+  sigprocmask(SIG_SETMASK, &before, nullptr);
 }
 
 void DialogueTerminal::Answered() { waiting_prompt = nullptr; }

@@ -37,7 +37,7 @@ BOOL WINAPI DiscardOnEnding(DWORD) {
 }  // namespace
 
 // A console has no stop and continue: only what is left unread needs care.
-DialogueTerminal::DialogueTerminal(FILE* in, FILE*) {
+DialogueTerminal::DialogueTerminal(FILE* in, FILE* out) : out_(out) {
   HANDLE console = ConsoleOf(in);
   if (!console) return;
   in_ = _fileno(in);
@@ -54,7 +54,7 @@ DialogueTerminal::~DialogueTerminal() {
   input_console = nullptr;
 }
 
-void DialogueTerminal::Awaiting(const char*) {}
+void DialogueTerminal::Ask(const char* prompt) { fputs(prompt, out_); }
 
 void DialogueTerminal::Answered() {}
 

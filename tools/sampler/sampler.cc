@@ -101,10 +101,6 @@ int RunSampler(FILE* in, FILE* out, platform::LibraryLoader& loader) {
   // typed or pasted and the dialogue did not read is no command for the
   // shell that runs next.
   platform::DialogueTerminal terminal(in, out);
-  auto ask = [&](const char* prompt) {
-    fputs(prompt, out);
-    terminal.Awaiting(prompt);
-  };
 
   // Bound before the first question, so that an operator never answers a
   // dialogue that could not end in a record.  The binding releases the
@@ -119,7 +115,7 @@ int RunSampler(FILE* in, FILE* out, platform::LibraryLoader& loader) {
   answer_reader::StreamSource bytes(in);
   answer_reader::AnswerInput answers(bytes, answer_reader::kCtrlZEndsInput);
 
-  ask(kAskSource);
+  terminal.Ask(kAskSource);
   const bool utf8 = answer_reader::kMarkedAnswersAreConverted && answers.MarkedUtf8();
   std::optional<std::string> source =
       TakeTextAnswer(answers, out, answer_reader::kSourceNameCapacity,
@@ -135,7 +131,7 @@ int RunSampler(FILE* in, FILE* out, platform::LibraryLoader& loader) {
     return 1;
   }
 
-  ask(kAskNumber);
+  terminal.Ask(kAskNumber);
   std::optional<int32_t> number = answer_reader::ReadMessageNumber(answers);
   terminal.Answered();
   if (!number) {
@@ -147,7 +143,7 @@ int RunSampler(FILE* in, FILE* out, platform::LibraryLoader& loader) {
   // refused like every other letter, as the refusal message says.  Only the
   // first character counts, but a Ctrl+Z later in the word, where it ends
   // the input, was meant as that end: no description may follow it.
-  ask(kAskSeverity);
+  terminal.Ask(kAskSeverity);
   std::optional<char> letter = answer_reader::ReadSeverityLetter(
       answers, answer_reader::kCtrlZEndsInput ? answer_reader::kCtrlZ : EOF);
   terminal.Answered();
@@ -158,7 +154,7 @@ int RunSampler(FILE* in, FILE* out, platform::LibraryLoader& loader) {
     return 1;
   }
 
-  ask(kAskDescription);
+  terminal.Ask(kAskDescription);
   std::optional<std::string> description =
       TakeTextAnswer(answers, out, answer_reader::kDescriptionCapacity,
                      {kDescriptionTooLong, kDescriptionHasNul, kDescriptionHasCtrlZ,

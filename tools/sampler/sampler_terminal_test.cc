@@ -627,6 +627,48 @@ TEST(SamplerTerminal, AWaitingPromptShowsAgainAfterCtrlZAndFg) {
             (std::vector<Call>{Loaded(), Created("Backup"), Written("Backup", 3, 4, "Full")}));
 }
 
+// Ctrl+Z typed the moment each prompt shows, as the tool has only just
+// printed it: the prompt was on the screen at the stop, so it shows again
+// after fg all the same.  Every prompt of several dialogues, so that a stop
+// landing right after a prompt's write is met often.
+TEST(SamplerTerminal, APromptStoppedTheMomentItShowsShowsAgainAfterFg) {
+  harness::Sandbox box("Sampler", harness::TestLibrary::kFull);
+  Terminal terminal(box, WithShell{});
+  ASSERT_TRUE(ShellReady(terminal));
+  const char* const prompts[] = {kAskSource, kAskNumber, kAskSeverity, kAskDescription};
+  const char* const answers[] = {"Backup\n", "3\n", "I\n", "Full\n"};
+  constexpr int kDialogues = 5;
+  for (int dialogue = 1; dialogue <= kDialogues; ++dialogue) {
+    SCOPED_TRACE("dialogue " + std::to_string(dialogue));
+    size_t asked = terminal.shown();
+    terminal.Type("'" + box.tool_path() + "'\n");
+    for (int i = 0; i < 4; ++i) {
+      SCOPED_TRACE(prompts[i]);
+      ASSERT_TRUE(terminal.Reaches(prompts[i], asked)) << terminal.screen().substr(asked);
+      size_t before = terminal.shown();
+      terminal.Type("\x1a");
+      ASSERT_TRUE(terminal.Reaches("Stopped", before)) << terminal.screen().substr(before);
+      ASSERT_TRUE(terminal.Reaches(kShellPrompt, before)) << terminal.screen().substr(before);
+      size_t at_fg = terminal.shown();
+      terminal.Type("fg\n");
+      ASSERT_TRUE(terminal.Reaches(prompts[i], at_fg)) << terminal.screen().substr(before);
+      asked = terminal.shown();
+      terminal.Type(answers[i]);
+    }
+    ASSERT_TRUE(terminal.Reaches("Message written OK\r\n", asked)) << terminal.screen();
+    // The next command typed only once the shell reads again: the tool
+    // discards what it leaves unread.
+    ASSERT_TRUE(terminal.Reaches(kShellPrompt, asked)) << terminal.screen().substr(asked);
+  }
+  std::vector<Call> calls;
+  for (int dialogue = 0; dialogue < kDialogues; ++dialogue) {
+    calls.push_back(Loaded());
+    calls.push_back(Created("Backup"));
+    calls.push_back(Written("Backup", 3, 4, "Full"));
+  }
+  EXPECT_EQ(box.Calls(), calls);
+}
+
 // A continue signal sent to the tool while it runs (kill -CONT, a
 // supervisor resuming what it never stopped) is no return from a stop: the
 // prompt, still where it was printed, is not shown again.  A real stop
