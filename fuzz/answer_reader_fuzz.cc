@@ -14,26 +14,20 @@
 #include <string_view>
 
 #include "contract/vantorlib.h"
+#include "fuzz/check.h"
 #include "tests/harness/stand_in_loader.h"
 #include "tools/common/record_values.h"
 #include "tools/sampler/answer_reader.h"
 #include "tools/sampler/sampler.h"
 
+const char fuzz::kTarget[] = "answer reader";
+
 namespace {
+
+using fuzz::Check;
 
 using answer_reader::TextSource;
 using answer_reader::WordOutcome;
-
-[[noreturn]] void Fail(const char* what, std::string_view input) {
-  fprintf(stderr, "answer reader fuzz: %s\ninput (%zu bytes):", what, input.size());
-  for (unsigned char c : input) fprintf(stderr, " %02x", c);
-  fprintf(stderr, "\n");
-  abort();
-}
-
-void Check(bool ok, const char* what, std::string_view input) {
-  if (!ok) Fail(what, input);
-}
 
 bool IsSpace(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';

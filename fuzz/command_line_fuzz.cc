@@ -10,15 +10,18 @@
 // usual quoting must split back into exactly those words.
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "fuzz/check.h"
 #include "platform/command_line.h"
 
+const char fuzz::kTarget[] = "command line";
+
 namespace {
+
+using fuzz::Check;
 
 using Words = std::vector<std::string>;
 
@@ -27,17 +30,6 @@ bool IsShiftJisLead(unsigned char c) {
 }
 
 bool IsBlank(unsigned char c) { return c == ' ' || c == '\t'; }
-
-[[noreturn]] void Fail(const char* what, std::string_view line) {
-  fprintf(stderr, "command line fuzz: %s\nline (%zu bytes):", what, line.size());
-  for (unsigned char c : line) fprintf(stderr, " %02x", c);
-  fprintf(stderr, "\n");
-  abort();
-}
-
-void Check(bool ok, const char* what, std::string_view line) {
-  if (!ok) Fail(what, line);
-}
 
 // Byte i starts a character; with the predicate a lead byte and the byte
 // after it are one.  Marks every byte that is the second of such a pair.

@@ -11,14 +11,17 @@
 // and one of kAwkward above), then the units.
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "fuzz/check.h"
 #include "platform/command_line.h"
 
+const char fuzz::kTarget[] = "command line utf16";
+
 namespace {
+
+using fuzz::Check;
 
 // Units that a splitter reading bytes, or reading only the low byte, or
 // taking look-alikes for the four, would get wrong.
@@ -29,17 +32,6 @@ constexpr char16_t kAwkward[] = {
 };
 
 bool IsOneOfTheFour(char16_t u) { return u == u' ' || u == u'\t' || u == u'"' || u == u'\\'; }
-
-[[noreturn]] void Fail(const char* what, const std::u16string& line) {
-  fprintf(stderr, "command line utf16 fuzz: %s\nline (%zu units):", what, line.size());
-  for (char16_t u : line) fprintf(stderr, " %04x", static_cast<unsigned>(u));
-  fprintf(stderr, "\n");
-  abort();
-}
-
-void Check(bool ok, const char* what, const std::u16string& line) {
-  if (!ok) Fail(what, line);
-}
 
 }  // namespace
 

@@ -11,35 +11,27 @@
 #include <clocale>
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "contract/vantorlib.h"
+#include "fuzz/check.h"
+#include "fuzz/utf8.h"
 #include "tests/harness/stand_in_loader.h"
 #include "tools/journal/core/fixed_buffer.h"
 #include "tools/journal/core/grapheme.h"
 #include "tools/journal/core/journal.h"
 #include "tools/journal/core/library_routines.h"
-#include "vantorlib/tests/support/record_reader.h"
+
+const char fuzz::kTarget[] = "journal buffers";
 
 namespace {
 
-std::string_view g_input;
-
-[[noreturn]] void Fail(const char* what) {
-  fprintf(stderr, "journal buffers fuzz: %s\ninput (%zu bytes):", what, g_input.size());
-  for (unsigned char c : g_input) fprintf(stderr, " %02x", c);
-  fprintf(stderr, "\n");
-  abort();
-}
-
-void Check(bool ok, const char* what) {
-  if (!ok) Fail(what);
-}
+using fuzz::Check;
+using fuzz::Fail;
+using fuzz::g_input;
 
 std::u16string Units(std::string_view bytes) {
   std::u16string units;
@@ -67,7 +59,7 @@ bool IsLow(char16_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
 // then read the way a C library reads a string: up to the first NUL.
 std::string LibraryView(std::u16string_view text) {
   std::string out;
-  auto put = [&](uint32_t cp) { record_reader::AppendUtf8(out, cp); };
+  auto put = [&](uint32_t cp) { fuzz::AppendUtf8(out, cp); };
 
   for (size_t i = 0; i < text.size(); ++i) {
     char16_t u = text[i];

@@ -9,8 +9,6 @@
 // all, is the message.
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -18,23 +16,16 @@
 #include <utility>
 #include <vector>
 
+#include "fuzz/check.h"
 #include "vantorlib/file/json_lines.h"
 #include "vantorlib/tests/support/record_reader.h"
 
+const char fuzz::kTarget[] = "record encoding";
+
 namespace {
 
-std::string_view g_input;
-
-[[noreturn]] void Fail(const char* what, std::string_view line) {
-  fprintf(stderr, "record encoding fuzz: %s\ninput (%zu bytes):", what, g_input.size());
-  for (unsigned char c : g_input) fprintf(stderr, " %02x", c);
-  fprintf(stderr, "\noutput: %.*s\n", static_cast<int>(line.size()), line.data());
-  abort();
-}
-
-void Check(bool ok, const char* what, std::string_view line) {
-  if (!ok) Fail(what, line);
-}
+using fuzz::Check;
+using fuzz::g_input;
 
 // Length of the well-formed UTF-8 sequence at s[i] (Unicode's table of
 // well-formed byte sequences), or 0.

@@ -9,17 +9,20 @@
 // (little-endian), the name, then the list.
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "fuzz/check.h"
 #include "vantorlib/common/source_name.h"
 #include "vantorlib/registry/line_list.h"
 
+const char fuzz::kTarget[] = "line list";
+
 namespace {
+
+using fuzz::Check;
 
 // The one question asked of a list: is this name listed?  Everything below
 // goes through here, so that another form of the list changes one line.
@@ -27,19 +30,6 @@ bool Listed(std::string_view list, std::string_view name) { return vantorlib::Ha
 
 bool IsShiftJisLead(unsigned char c) {
   return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
-}
-
-[[noreturn]] void Fail(const char* what, std::string_view name, std::string_view list) {
-  fprintf(stderr, "line list fuzz: %s\nname (%zu bytes):", what, name.size());
-  for (unsigned char c : name) fprintf(stderr, " %02x", c);
-  fprintf(stderr, "\nlist (%zu bytes):", list.size());
-  for (unsigned char c : list) fprintf(stderr, " %02x", c);
-  fprintf(stderr, "\n");
-  abort();
-}
-
-void Check(bool ok, const char* what, std::string_view name, std::string_view list) {
-  if (!ok) Fail(what, name, list);
 }
 
 // The rule as documented: 1 to 255 bytes, not "." or "..", no control

@@ -11,30 +11,21 @@
 // rest, NULs and all, is the message.
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <map>
 #include <string>
 #include <string_view>
 
 #include "contract/vantorlib.h"
+#include "fuzz/check.h"
 #include "vantorlib/journald/journald_record.h"
 #include "vantorlib/syslog/syslog_record.h"
 
+const char fuzz::kTarget[] = "machine log";
+
 namespace {
 
-std::string_view g_input;
-
-[[noreturn]] void Fail(const char* what) {
-  fprintf(stderr, "machine log fuzz: %s\ninput (%zu bytes):", what, g_input.size());
-  for (unsigned char c : g_input) fprintf(stderr, " %02x", c);
-  fprintf(stderr, "\n");
-  abort();
-}
-
-void Check(bool ok, const char* what) {
-  if (!ok) Fail(what);
-}
+using fuzz::Check;
+using fuzz::g_input;
 
 std::string_view Cut(std::string_view& rest) {
   size_t end = rest.find('\0');

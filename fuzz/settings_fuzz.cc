@@ -10,17 +10,20 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <map>
 #include <string>
 #include <string_view>
 
+#include "fuzz/check.h"
 #include "vantorlib/common/status.h"
 #include "vantorlib/destination.h"
 #include "vantorlib/settings.h"
 
+const char fuzz::kTarget[] = "settings";
+
 namespace {
+
+using fuzz::Check;
 
 using vantorlib::Destination;
 
@@ -34,17 +37,6 @@ constexpr const char* kVariables[] = {
     "VANTORLIB_SYSLOG_FORMAT",
 };
 constexpr size_t kCount = sizeof kVariables / sizeof kVariables[0];
-
-[[noreturn]] void Fail(const char* what, std::string_view text) {
-  fprintf(stderr, "settings fuzz: %s\ntext (%zu bytes):", what, text.size());
-  for (unsigned char c : text) fprintf(stderr, " %02x", c);
-  fprintf(stderr, "\n");
-  abort();
-}
-
-void Check(bool ok, const char* what, std::string_view text) {
-  if (!ok) Fail(what, text);
-}
 
 // A number setting as its rule reads: a plain decimal number from 1 up,
 // held to `largest`; anything else the fallback.  Compared as digits, so

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "tests/harness/case_name.h"
+#include "vantorlib/tests/support/sample_record.h"
 
 namespace {
 
@@ -69,13 +70,12 @@ TEST(Base64Test, StandardVectors) {
 }
 
 TEST(EncodeRecordTest, OneLineWithEveryField) {
-  Record record{
-      "2026-12-22T10:37:52.123Z",        "box", 4321, "Backup", true, 3, 2, "Disk nearly full",
-      "00112233445566778899aabbccddeeff"};
+  Record record{"2026-12-22T10:37:52.123Z", "box", 4321, "Backup", true, 3, 2, "Disk nearly full",
+                VANTOR_SAMPLE_RECORD_ID};
   EXPECT_EQ(EncodeRecord(record),
             R"({"time":"2026-12-22T10:37:52.123Z","host":"box","pid":4321,"source":"Backup",)"
             R"("registered":true,"message_number":3,"type":"warning",)"
-            R"("message":"Disk nearly full","record_id":"00112233445566778899aabbccddeeff"})"
+            R"("message":"Disk nearly full","record_id":")" VANTOR_SAMPLE_RECORD_ID R"("})"
             "\n");
 }
 

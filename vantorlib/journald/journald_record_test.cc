@@ -7,6 +7,7 @@
 
 #include "contract/vantorlib.h"
 #include "vantorlib/journald/journald_native.h"
+#include "vantorlib/tests/support/sample_record.h"
 
 namespace {
 
@@ -42,13 +43,13 @@ TEST(JournalRecordTest, CarriesEveryField) {
                 3,
                 VANTOR_TYPE_WARNING,
                 "Disk\nfull",
-                "00112233445566778899aabbccddeeff"};
+                VANTOR_SAMPLE_RECORD_ID};
   EXPECT_EQ(EncodeJournaldRecord(record),
             "MESSAGE\n\x09\0\0\0\0\0\0\0Disk\nfull\n"
             "PRIORITY=4\nSYSLOG_FACILITY=1\nSYSLOG_IDENTIFIER=Backup Two\nSYSLOG_PID=4242\n"
             "MESSAGE_ID=9bd97859d50e6d273ed03fb89f8fc9b0\nVANTOR_SOURCE=Backup Two\n"
             "VANTOR_MESSAGE_NUMBER=3\nVANTOR_TYPE=warning\nVANTOR_REGISTERED=true\n"
-            "VANTOR_RECORD_ID=00112233445566778899aabbccddeeff\n"s);
+            "VANTOR_RECORD_ID=" VANTOR_SAMPLE_RECORD_ID "\n"s);
 }
 
 TEST(MessageIdTest, OnePerNumberEachA128BitId) {

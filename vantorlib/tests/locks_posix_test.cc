@@ -2,7 +2,6 @@
 // call wait, every wait is bounded whatever signals arrive, and a lock
 // removed while held is never trusted.
 #include <fcntl.h>
-#include <grp.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/prctl.h>
@@ -25,6 +24,7 @@
 
 #include "tests/harness/case_name.h"
 #include "vantorlib/tests/support/library_test.h"
+#include "vantorlib/tests/support/lock_holder.h"
 
 namespace library_test {
 namespace {
@@ -36,28 +36,16 @@ TEST_F(LibraryTest, AnotherUsersLockMakesNoCallWait) {
   fs::permissions(root_, fs::perms(0755));
   ASSERT_EQ(Create("Backup"), 0);
   // Another user takes every lock it can: on the list, and on its folder.
-  int ready[2];
-  ASSERT_EQ(pipe(ready), 0);
-  pid_t holder = fork();
-  if (holder == 0) {
-    prctl(PR_SET_PDEATHSIG, SIGKILL);
-    if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0) _exit(99);
+  LockHolder holder([&] {
+    if (!BecomeOrdinaryUser()) return false;
     int sources = open((home_ / "sources").c_str(), O_RDONLY | O_CLOEXEC);
     int folder = open(home_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     int lock = open((home_ / "sources.lock").c_str(), O_RDONLY | O_CLOEXEC);
-    char held = sources >= 0 && flock(sources, LOCK_EX) == 0 && folder >= 0 &&
-                        flock(folder, LOCK_EX) == 0 && lock < 0
-                    ? 'y'
-                    : 'n';
-    if (write(ready[1], &held, 1) != 1) _exit(98);
-    for (;;) pause();
-  }
-  close(ready[1]);
-  char held = 0;
-  ASSERT_EQ(read(ready[0], &held, 1), 1);
-  close(ready[0]);
-  EXPECT_EQ(held, 'y') << "the other user could not take the locks it can, or opened the "
-                          "writers' lock";
+    return sources >= 0 && flock(sources, LOCK_EX) == 0 && folder >= 0 &&
+           flock(folder, LOCK_EX) == 0 && lock < 0;
+  });
+  EXPECT_TRUE(holder.held()) << "the other user could not take the locks it can, or opened the "
+                                "writers' lock";
   // Each call ends at once with its own status: registered, newly
   // registered, and a record that fails only for want of the service.
   int status = WithinSeconds(5, [] {
@@ -66,8 +54,7 @@ TEST_F(LibraryTest, AnotherUsersLockMakesNoCallWait) {
     if (Write("Backup", 1, 2, "text") != 1062) return 3;
     return 0;
   });
-  kill(holder, SIGKILL);
-  waitpid(holder, nullptr, 0);
+  holder.Stop();
   EXPECT_EQ(status, 0) << (status == kHung ? "a call waited for the other user's lock" : "");
   EXPECT_EQ(ReadLines(home_ / "sources"), (std::vector<std::string>{"Backup", "Other"}));
   unsetenv("VANTORLIB_DESTINATION");
@@ -81,8 +68,7 @@ TEST_F(LibraryTest, WaitForTheWritersLockIsBoundedWhateverSignalsArrive) {
   int lock = open((home_ / "sources.lock").c_str(), O_RDWR | O_CLOEXEC);
   ASSERT_GE(lock, 0);
   ASSERT_EQ(flock(lock, LOCK_EX), 0);
-  timespec start, end;
-  clock_gettime(CLOCK_MONOTONIC, &start);
+  Stopwatch watch;
   int status = WithinSeconds(30, [] {
     // A timer every 0.2 s, as many daemons have, its handler not restarting calls.
     struct sigaction action {};
@@ -96,11 +82,9 @@ TEST_F(LibraryTest, WaitForTheWritersLockIsBoundedWhateverSignalsArrive) {
     int32_t created = Create("Other");
     return created == 1460 ? 0 : created == 0 ? 3 : 4;
   });
-  clock_gettime(CLOCK_MONOTONIC, &end);
+  double seconds = watch.Seconds();
   close(lock);
   EXPECT_EQ(status, 0) << (status == kHung ? "the wait went on past 30 s" : "");
-  double seconds = static_cast<double>(end.tv_sec - start.tv_sec) +
-                   static_cast<double>(end.tv_nsec - start.tv_nsec) / 1e9;
   EXPECT_GE(seconds, 9.5);
   EXPECT_LT(seconds, 20.0);
   EXPECT_EQ(ReadLines(home_ / "sources"), std::vector<std::string>{"Backup"});
@@ -114,25 +98,14 @@ TEST_F(LibraryTest, ReaderOfTheJournalMakesNoWriterWait) {
   fs::permissions(root_, fs::perms(0755));
   fs::permissions(home_, fs::perms(0755));
   fs::permissions(home_ / "journal.jsonl", fs::perms(0644));
-  int ready[2];
-  ASSERT_EQ(pipe(ready), 0);
-  pid_t holder = fork();
-  if (holder == 0) {
-    prctl(PR_SET_PDEATHSIG, SIGKILL);
-    if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0) _exit(99);
+  LockHolder holder([&] {
+    if (!BecomeOrdinaryUser()) return false;
     int journal = open((home_ / "journal.jsonl").c_str(), O_RDONLY | O_CLOEXEC);
-    char held = journal >= 0 && flock(journal, LOCK_EX) == 0 ? 'y' : 'n';
-    if (write(ready[1], &held, 1) != 1) _exit(98);
-    for (;;) pause();
-  }
-  close(ready[1]);
-  char held = 0;
-  ASSERT_EQ(read(ready[0], &held, 1), 1);
-  close(ready[0]);
-  EXPECT_EQ(held, 'y') << "the other user could not lock the journal it reads";
+    return journal >= 0 && flock(journal, LOCK_EX) == 0;
+  });
+  EXPECT_TRUE(holder.held()) << "the other user could not lock the journal it reads";
   int status = WithinSeconds(5, [] { return Write("Backup", 1, 2, "second") == 0 ? 0 : 1; });
-  kill(holder, SIGKILL);
-  waitpid(holder, nullptr, 0);
+  holder.Stop();
   EXPECT_EQ(status, 0) << (status == kHung ? "the writer waited for the reader's lock" : "");
   std::vector<std::string> lines = Journal();
   ASSERT_EQ(lines.size(), 2u);
@@ -240,8 +213,7 @@ TEST_F(LibraryTest, WaitForTheJournalsLockIsBoundedWhateverSignalsArrive) {
   int lock = open((home_ / "journal.lock").c_str(), O_RDWR | O_CLOEXEC);
   ASSERT_GE(lock, 0);
   ASSERT_EQ(flock(lock, LOCK_EX), 0);
-  timespec start, end;
-  clock_gettime(CLOCK_MONOTONIC, &start);
+  Stopwatch watch;
   int status = WithinSeconds(30, [] {
     // A timer every 0.2 s, its handler not restarting calls; a timer of
     // its own, so that the alarm that ends a hung call stays.
@@ -259,12 +231,10 @@ TEST_F(LibraryTest, WaitForTheJournalsLockIsBoundedWhateverSignalsArrive) {
     int32_t written = Write("Backup", 1, 2, "second");
     return written == 1460 ? 0 : written == 0 ? 1 : 2;
   });
-  clock_gettime(CLOCK_MONOTONIC, &end);
+  double seconds = watch.Seconds();
   close(lock);
   ASSERT_NE(status, kCannotArrange) << "no timer can be made here";
   EXPECT_EQ(status, 0) << (status == kHung ? "the wait went on past 30 s" : "");
-  double seconds = static_cast<double>(end.tv_sec - start.tv_sec) +
-                   static_cast<double>(end.tv_nsec - start.tv_nsec) / 1e9;
   EXPECT_GE(seconds, 9.5);
   EXPECT_LT(seconds, 20.0);
   EXPECT_EQ(Journal().size(), 1u);
@@ -293,38 +263,26 @@ TEST_P(TwoLocksTest, OneCallWaitsTenSecondsForAllItsLocks) {
   const TwoLocks& c = GetParam();
   ASSERT_EQ(Create("Backup"), 0);
   ASSERT_EQ(Write("Backup", 1, 2, "first"), 0);
-  int ready[2];
-  ASSERT_EQ(pipe(ready), 0);
-  pid_t holder = fork();
-  if (holder == 0) {
-    prctl(PR_SET_PDEATHSIG, SIGKILL);
-    int first = open((home_ / c.first).c_str(), O_RDWR | O_CLOEXEC);
-    int second = open((home_ / c.second).c_str(), O_RDWR | O_CLOEXEC);
-    char held =
-        first >= 0 && second >= 0 && flock(first, LOCK_EX) == 0 && flock(second, LOCK_EX) == 0
-            ? 'y'
-            : 'n';
-    if (write(ready[1], &held, 1) != 1) _exit(98);
-    sleep(8);
-    close(first);
-    for (;;) pause();
-  }
-  close(ready[1]);
-  char held = 0;
-  ASSERT_EQ(read(ready[0], &held, 1), 1);
-  close(ready[0]);
-  ASSERT_EQ(held, 'y');
-  timespec start, end;
-  clock_gettime(CLOCK_MONOTONIC, &start);
+  int first = -1;
+  LockHolder holder(
+      [&] {
+        first = open((home_ / c.first).c_str(), O_RDWR | O_CLOEXEC);
+        int second = open((home_ / c.second).c_str(), O_RDWR | O_CLOEXEC);
+        return first >= 0 && second >= 0 && flock(first, LOCK_EX) == 0 &&
+               flock(second, LOCK_EX) == 0;
+      },
+      [&] {
+        sleep(8);
+        close(first);
+      });
+  ASSERT_TRUE(holder.held());
+  Stopwatch watch;
   int status = WithinSeconds(30, [&] {
     int32_t called = c.create ? Create("Other") : Write("Backup", 1, 2, "second");
     return called == 1460 ? 0 : called == 0 ? 1 : 2;
   });
-  clock_gettime(CLOCK_MONOTONIC, &end);
-  kill(holder, SIGKILL);
-  waitpid(holder, nullptr, 0);
-  double seconds = static_cast<double>(end.tv_sec - start.tv_sec) +
-                   static_cast<double>(end.tv_nsec - start.tv_nsec) / 1e9;
+  double seconds = watch.Seconds();
+  holder.Stop();
   EXPECT_EQ(status, 0) << (status == 1 ? "the call took the second lock after " : "after ")
                        << seconds << " s";
   EXPECT_GE(seconds, 9.5);

@@ -19,10 +19,13 @@ int InChild(const std::function<int()>& body) {
 
 int AsOrdinaryUser(const std::function<int()>& body) {
   return InChild([&] {
-    if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0))
-      return 99;
+    if (!BecomeOrdinaryUser()) return 99;
     return body();
   });
+}
+
+bool BecomeOrdinaryUser() {
+  return geteuid() != 0 || (setgroups(0, nullptr) == 0 && setgid(65534) == 0 && setuid(65534) == 0);
 }
 
 int WithinSeconds(unsigned seconds, const std::function<int()>& calls) {
@@ -35,6 +38,15 @@ int WithinSeconds(unsigned seconds, const std::function<int()>& calls) {
 }
 
 bool IsRoot() { return geteuid() == 0; }
+
+Stopwatch::Stopwatch() { clock_gettime(CLOCK_MONOTONIC, &start_); }
+
+double Stopwatch::Seconds() const {
+  timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<double>(now.tv_sec - start_.tv_sec) +
+         static_cast<double>(now.tv_nsec - start_.tv_nsec) / 1e9;
+}
 
 uintmax_t JournalSize(const fs::path& home) {
   std::error_code error;

@@ -6,6 +6,8 @@
 #ifndef VANTOR_VANTORLIB_TESTS_SUPPORT_LIBRARY_TEST_H_
 #define VANTOR_VANTORLIB_TESTS_SUPPORT_LIBRARY_TEST_H_
 
+#include <time.h>
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -39,6 +41,10 @@ int InChild(const std::function<int()>& body);
 // drops to an ordinary user for it, as root may write anywhere.
 int AsOrdinaryUser(const std::function<int()>& body);
 
+// Makes this process, when root's, that ordinary user's for good; whether
+// it could.
+bool BecomeOrdinaryUser();
+
 // A child's result when the case cannot be set up here.
 constexpr int kCannotArrange = 77;
 
@@ -48,6 +54,17 @@ constexpr int kHung = 80;
 int WithinSeconds(unsigned seconds, const std::function<int()>& calls);
 
 bool IsRoot();
+
+// Seconds on the monotonic clock since it was made, for the bounds of a
+// wait.
+class Stopwatch {
+ public:
+  Stopwatch();
+  double Seconds() const;
+
+ private:
+  timespec start_;
+};
 
 // The size of the journal in `home`, 0 when there is none.
 uintmax_t JournalSize(const fs::path& home);

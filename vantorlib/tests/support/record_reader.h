@@ -4,7 +4,6 @@
 #ifndef VANTOR_VANTORLIB_TESTS_SUPPORT_RECORD_READER_H_
 #define VANTOR_VANTORLIB_TESTS_SUPPORT_RECORD_READER_H_
 
-#include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
@@ -42,9 +41,6 @@ std::vector<std::string> ReadLines(const std::string& path);
 
 // The bytes of padded, canonical standard base64; nullopt when it is not.
 std::optional<std::string> DecodeBase64(std::string_view text);
-
-// Appends the UTF-8 form of a code point.
-void AppendUtf8(std::string& out, uint32_t code);
 
 }  // namespace record_reader
 
