@@ -122,6 +122,18 @@ def stop_on_signals():
         signal.signal(s, handler)
 
 
+@contextlib.contextmanager
+def signals_held():
+    """A clean-up that a stopping signal must not cut short: the signal
+    waits, and is taken once the block is done."""
+    held = {signal.SIGTERM, signal.SIGHUP, signal.SIGINT}
+    before = signal.pthread_sigmask(signal.SIG_BLOCK, held)
+    try:
+        yield
+    finally:
+        signal.pthread_sigmask(signal.SIG_SETMASK, before)
+
+
 def end_as_stopped(stopped):
     """Ends the script as the signal it was stopped by would have, once its
     clean-up is done, so that its caller sees the signal."""
