@@ -19,8 +19,8 @@ constexpr ControlSpec kControls[] = {
     {"EventLevel", K::kDropDownList, u"", {2580, 960, 2175, 300}, 6},
     {"Label4", K::kLabel, u"Event Description", {900, 1440, 1260, 195}, 9, true},
     {"EventDesc", K::kMultiLineTextBox, u"", {660, 1740, 5595, 915}, 4},
-    {"PostRecord", K::kButton, u"Log event", {660, 2760, 1635, 315}, 1},
-    {"Command3", K::kButton, u"Exit", {4680, 2760, 1635, 315}, 10},
+    {kLogEventButton, K::kButton, u"Log event", {660, 2760, 1635, 315}, 1},
+    {kExitButton, K::kButton, u"Exit", {4680, 2760, 1635, 315}, 10},
     {"StatusBar", K::kLabel, u"Ready", {780, 3300, 5655, 315}, 12, false, true, true},
     {"Label5", K::kLabel, u"Status:", {180, 3360, 495, 195}, 11, true},
 };

@@ -52,6 +52,12 @@ std::vector<const ControlSpec*> FocusOrder(const FormSpec& form);
 
 const ControlSpec& FindControl(const FormSpec& form, std::string_view name);
 
+// The two buttons whose names in the form say nothing of what they do.
+// The names stay the form's: Qt gives each control its name as object
+// name, and a script that walks the window's objects finds them by it.
+inline constexpr std::string_view kLogEventButton = "PostRecord";
+inline constexpr std::string_view kExitButton = "Command3";
+
 // What start-up puts into the lists and selects, and the first status text.
 inline constexpr std::array<std::u16string_view, 5> kEventIdItems = {u"1", u"2", u"3", u"4", u"5"};
 inline constexpr std::array<std::u16string_view, 3> kEventLevelItems = {u"STOP", u"WARNING",

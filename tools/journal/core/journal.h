@@ -28,6 +28,11 @@ class JournalView {
   virtual void EndWithRunTimeError(const RunTimeError& error) = 0;
 };
 
+// The exit code of a program ended by a run-time error, the same from
+// every view, so that a script that started the window can tell that end
+// from Exit's 0.
+inline constexpr int kRunTimeErrorExitCode = 1;
+
 inline constexpr std::u16string_view kAppTitle = u"journal";
 inline constexpr std::u16string_view kSourceTooShort = u"Source Name must be > 4 chars long";
 inline constexpr std::u16string_view kDescTooShort = u"Event Description must be > 10 chars long";
@@ -56,7 +61,7 @@ class Journal {
   // Click of CreateSource.
   void CreateSource(std::u16string_view source_name);
 
-  // Click of PostRecord.
+  // Click of the Log event button.
   void LogEvent(std::u16string_view source_name, std::u16string_view description,
                 int event_id_position, int event_level_position);
 

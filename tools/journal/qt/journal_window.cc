@@ -122,9 +122,9 @@ QWidget* JournalWindow::createControl(const journal::ControlSpec& design) {
       button->setDefault(false);
       if (design.name == "CreateSource")
         connect(button, &QPushButton::clicked, this, &JournalWindow::createSource);
-      else if (design.name == "PostRecord")
+      else if (design.name == journal::kLogEventButton)
         connect(button, &QPushButton::clicked, this, &JournalWindow::logEvent);
-      else if (design.name == "Command3")
+      else if (design.name == journal::kExitButton)
         connect(button, &QPushButton::clicked, this, &JournalWindow::exitProgram);
       return button;
     }
@@ -159,7 +159,7 @@ void JournalWindow::StatusUpdate(std::u16string_view text) {
 void JournalWindow::EndWithRunTimeError(const journal::RunTimeError& error) {
   QMessageBox::critical(this, toQString(journal::kAppTitle),
                         QString::fromLocal8Bit(error.Report()));
-  QCoreApplication::exit(kRunTimeErrorExitCode);
+  QCoreApplication::exit(journal::kRunTimeErrorExitCode);
 }
 
 void JournalWindow::createSource() { journal_.CreateSource(sourceName_->text().toStdU16String()); }

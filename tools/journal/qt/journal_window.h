@@ -17,9 +17,6 @@ class QPlainTextEdit;
 class QPushButton;
 QT_END_NAMESPACE
 
-// The exit code of a program ended by a run-time error.
-inline constexpr int kRunTimeErrorExitCode = 1;
-
 class JournalWindow : public QWidget, public journal::JournalView {
   Q_OBJECT
 

@@ -356,10 +356,10 @@ LRESULT JournalWindow::Handle(UINT message, WPARAM wparam, LPARAM lparam) {
 void JournalWindow::OnClick(HWND button) {
   if (button == Control("CreateSource")) {
     journal_.CreateSource(TextOf(Control("SourceName")));
-  } else if (button == Control("PostRecord")) {
+  } else if (button == Control(journal::kLogEventButton)) {
     journal_.LogEvent(TextOf(Control("SourceName")), TextOf(Control("EventDesc")),
                       SelectionOf(Control("EventID")), SelectionOf(Control("EventLevel")));
-  } else if (button == Control("Command3")) {
+  } else if (button == Control(journal::kExitButton)) {
     // Ends at once: no further message is handled.
     ExitProcess(0);
   }
@@ -368,7 +368,7 @@ void JournalWindow::OnClick(HWND button) {
 void JournalWindow::EndWithRunTimeError(const journal::RunTimeError& error) {
   MessageBoxW(window_, Wide(platform::FromAnsi(error.Report())).c_str(),
               Wide(journal::kAppTitle).c_str(), MB_OK | MB_ICONSTOP);
-  ExitProcess(kRunTimeErrorExitCode);
+  ExitProcess(journal::kRunTimeErrorExitCode);
 }
 
 void JournalWindow::ShowWarning(std::u16string_view text) {

@@ -16,9 +16,6 @@
 
 namespace journal_win32 {
 
-// The exit code when the library or one of its routines cannot be bound.
-inline constexpr UINT kRunTimeErrorExitCode = 1;
-
 class JournalWindow : public journal::JournalView {
  public:
   JournalWindow(HINSTANCE instance, journal::LibraryRoutines& library);
