@@ -84,17 +84,24 @@ def stop(proc, sig=signal.SIGTERM, seconds=15, group=False):
             else:
                 proc.send_signal(s)
 
+    def ended_unreaped():
+        return os.waitid(os.P_PID, proc.pid, os.WEXITED | os.WNOHANG | os.WNOWAIT) is not None
+
     if proc.returncode is not None:
         return
     send(sig)
+    if group:
+        # The leader is waited for but left unreaped, so that the group's
+        # members that outlive it are killed under an id still ours.
+        wait_until(ended_unreaped, seconds, step=0.02)
+        send(signal.SIGKILL)
+        proc.wait()
+        return
     try:
         proc.wait(seconds)
     except subprocess.TimeoutExpired:
         send(signal.SIGKILL)
         proc.wait()
-    if group:
-        # A member that outlived its leader still holds the group's id.
-        send(signal.SIGKILL)
 
 
 class Stopped(Exception):
