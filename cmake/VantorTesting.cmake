@@ -1,5 +1,9 @@
-# GoogleTest for both targets, and the Wine set-up that lets ctest run the
-# Windows build's test programs exactly as a Windows user would run them.
+# GoogleTest for both targets, the Wine set-up that lets ctest run the
+# Windows build's test programs exactly as a Windows user would run them,
+# and the helpers every folder's tests are declared with, so that a test
+# runs alike whichever folder it sits in: a gtest program and its cases, an
+# end-to-end test beside the real programs, a run in another code page, a
+# path compiled into a test as the programs under test see it.
 include(GoogleTest)
 
 if(CMAKE_CROSSCOMPILING AND WIN32)
@@ -40,20 +44,38 @@ endif()
 # in a file it can read: Wine's trace of the programs it starts goes there.
 set(VANTOR_KEEP_WINE_TRACE VANTOR_CAPTURE_WINE_STDERR=1)
 
-# A folder as the programs under test see it: a Windows path under Wine,
-# whose drive Z: is the Linux root.
+# vantor_native_path(OUT PATH [C_STRING]): a file or folder as the programs
+# under test see it: a Windows path under Wine, whose drive Z: is the Linux
+# root.  C_STRING doubles its backslashes, for a test that has it compiled
+# in as a string literal.
 function(vantor_native_path out path)
+  cmake_parse_arguments(arg "C_STRING" "" "" ${ARGN})
   if(CMAKE_CROSSCOMPILING AND WIN32)
     string(REPLACE "/" "\\" path "${path}")
     set(path "Z:${path}")
   endif()
+  if(arg_C_STRING)
+    string(REPLACE "\\" "\\\\" path "${path}")
+  endif()
   set(${out} "${path}" PARENT_SCOPE)
 endfunction()
 
-# vantor_add_test(NAME SOURCES ... [LIBS ...] [PROPERTIES ...] [FILTER expr])
+# vantor_add_test(NAME SOURCES ... [LIBS ...] [PROPERTIES ...] [FILTER expr]
+#                 [DOUBLE_BYTE_RUN name] [KEEP_WINE_TRACE])
 # FILTER leaves out the gtest cases that a test of their own runs instead.
+# DOUBLE_BYTE_RUN leaves out the DoubleByte cases, which need the whole run
+# in code page 932: on Windows a test of that name runs them so (see
+# vantor_add_code_page_932_test); elsewhere they do not run.
+# KEEP_WINE_TRACE keeps Wine's trace of the programs the cases start.
 function(vantor_add_test name)
-  cmake_parse_arguments(arg "" "FILTER" "SOURCES;LIBS;PROPERTIES" ${ARGN})
+  cmake_parse_arguments(arg "KEEP_WINE_TRACE" "FILTER;DOUBLE_BYTE_RUN" "SOURCES;LIBS;PROPERTIES"
+                        ${ARGN})
+  if(arg_DOUBLE_BYTE_RUN)
+    if(arg_FILTER)
+      message(FATAL_ERROR "${name}: DOUBLE_BYTE_RUN makes the filter; give no FILTER with it")
+    endif()
+    set(arg_FILTER -*DoubleByte*)
+  endif()
   if(NOT VANTOR_TESTS)
     add_executable(${name} EXCLUDE_FROM_ALL ${arg_SOURCES})
     target_link_libraries(${name} PRIVATE ${arg_LIBS})
@@ -63,6 +85,11 @@ function(vantor_add_test name)
   target_link_libraries(${name} PRIVATE GTest::gtest_main GTest::gmock ${arg_LIBS})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   set(props ${arg_PROPERTIES})
+  set(trace)
+  if(arg_KEEP_WINE_TRACE)
+    list(APPEND props ENVIRONMENT ${VANTOR_KEEP_WINE_TRACE})
+    set(trace KEEP_WINE_TRACE)
+  endif()
   if(VANTOR_TEST_FIXTURES)
     list(APPEND props FIXTURES_REQUIRED ${VANTOR_TEST_FIXTURES})
   endif()
@@ -72,6 +99,28 @@ function(vantor_add_test name)
   endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 ${filter}
                        PROPERTIES TIMEOUT 120 ${props})
+  if(arg_DOUBLE_BYTE_RUN AND WIN32)
+    vantor_add_code_page_932_test(${arg_DOUBLE_BYTE_RUN} ${name}
+                                  FIXTURES ${VANTOR_TEST_FIXTURES} ${trace})
+  endif()
+endfunction()
+
+# vantor_add_e2e_test(NAME SOURCES ... TOOLS ... [LIBS ...] [FILTER expr]
+#                     [DOUBLE_BYTE_RUN name]):
+# end-to-end tests that run the real programs beside the test library or the
+# bundled one, with Wine's trace of the programs they start kept.  TOOLS are
+# built before them.
+function(vantor_add_e2e_test name)
+  cmake_parse_arguments(arg "" "FILTER;DOUBLE_BYTE_RUN" "SOURCES;TOOLS;LIBS" ${ARGN})
+  set(options)
+  foreach(option FILTER DOUBLE_BYTE_RUN)
+    if(arg_${option})
+      list(APPEND options ${option} ${arg_${option}})
+    endif()
+  endforeach()
+  vantor_add_test(${name} SOURCES ${arg_SOURCES} LIBS vantor_harness ${arg_LIBS} ${options}
+                  KEEP_WINE_TRACE)
+  add_dependencies(${name} ${arg_TOOLS} vantorlib testlib_full testlib_no_create testlib_no_write)
 endfunction()
 
 # vantor_add_code_page_test(NAME TARGET LOCALE locale CASES filter

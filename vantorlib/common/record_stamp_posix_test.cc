@@ -57,9 +57,12 @@ TEST_P(RecordStampTest, StampsWhatTheServiceLeavesOut) {
   Record record;
   record.source = "Backup";
   StampTexts texts;
-  time_t before = time(nullptr);
+  // From the clock the stamp reads: time()'s coarser one can lag a second.
+  timespec before_now{}, after_now{};
+  clock_gettime(CLOCK_REALTIME, &before_now);
   StampRecord(c.kind, &texts, &record);
-  time_t after = time(nullptr);
+  clock_gettime(CLOCK_REALTIME, &after_now);
+  time_t before = before_now.tv_sec, after = after_now.tv_sec;
   EXPECT_EQ(record.pid, getpid());
   EXPECT_EQ(record.source, "Backup");
   std::string stamped(record.time);

@@ -33,11 +33,20 @@
 namespace library_test {
 namespace {
 
+// The library stamps a record from CLOCK_REALTIME; time() reads a coarser
+// clock that can still show the second before, so bracketing a write with
+// time() fails now and then near a second's boundary.
+time_t RealTimeSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  return now.tv_sec;
+}
+
 TEST_F(LibraryTest, RecordCarriesEveryField) {
-  time_t before = time(nullptr);
+  time_t before = RealTimeSeconds();
   ASSERT_EQ(Create("Backup"), 0);
   ASSERT_EQ(Write("Backup", 3, VANTOR_TYPE_WARNING, "Disk nearly full"), 0);
-  time_t after = time(nullptr);
+  time_t after = RealTimeSeconds();
 
   Fields record = OnlyRecord();
   char host[256] = {};
