@@ -71,18 +71,82 @@ def wait_until(predicate, seconds, step=0.05, sleep=time.sleep):
     return bool(predicate())
 
 
-def stop(proc, sig=signal.SIGTERM, seconds=15):
+def stop(proc, sig=signal.SIGTERM, seconds=15, group=False):
     """Stops one process by its pid: sig, then SIGKILL when it has not ended
     within seconds; reaped either way, so that its pid is never reused
-    under us."""
-    if proc.poll() is None:
-        with contextlib.suppress(ProcessLookupError):
-            proc.send_signal(sig)
-        try:
-            proc.wait(seconds)
-        except subprocess.TimeoutExpired:
-            proc.kill()
-            proc.wait()
+    under us.  With group, the process leads a group of its own (a timer or
+    a shell and the commands it runs), and the group is signalled by that
+    pid: while the leader is not yet reaped, the group's id is ours alone."""
+    def send(s):
+        with contextlib.suppress(ProcessLookupError, PermissionError):
+            if group:
+                os.killpg(proc.pid, s)
+            else:
+                proc.send_signal(s)
+
+    def ended_unreaped():
+        return os.waitid(os.P_PID, proc.pid, os.WEXITED | os.WNOHANG | os.WNOWAIT) is not None
+
+    if proc.returncode is not None:
+        return
+    send(sig)
+    if group:
+        # The leader is waited for but left unreaped, so that the group's
+        # members that outlive it are killed under an id still ours.
+        wait_until(ended_unreaped, seconds, step=0.02)
+        send(signal.SIGKILL)
+        proc.wait()
+        return
+    try:
+        proc.wait(seconds)
+    except subprocess.TimeoutExpired:
+        send(signal.SIGKILL)
+        proc.wait()
+
+
+class Stopped(Exception):
+    """The script was sent SIGTERM, SIGHUP or SIGINT: it stops what it
+    started and removes what it made, as the way out of each block does."""
+
+    def __init__(self, signum):
+        super().__init__(f"stopped by {signal.Signals(signum).name}")
+        self.signum = signum
+
+
+def stop_on_signals():
+    """SIGTERM, SIGHUP and SIGINT each raise Stopped where the script is, so
+    that every block's clean-up runs: the processes started stopped by
+    their pids, the work folders removed.  A signal its caller ignores
+    (nohup, a background job's SIGINT) stays ignored; once one has come,
+    the others are ignored, so that the clean-up runs to its end."""
+    def handler(signum, _frame):
+        for s in taken:
+            signal.signal(s, signal.SIG_IGN)
+        raise Stopped(signum)
+
+    taken = [s for s in (signal.SIGTERM, signal.SIGHUP, signal.SIGINT) if signal.getsignal(s) != signal.SIG_IGN]
+    for s in taken:
+        signal.signal(s, handler)
+
+
+@contextlib.contextmanager
+def signals_held():
+    """A clean-up that a stopping signal must not cut short: the signal
+    waits, and is taken once the block is done."""
+    held = {signal.SIGTERM, signal.SIGHUP, signal.SIGINT}
+    before = signal.pthread_sigmask(signal.SIG_BLOCK, held)
+    try:
+        yield
+    finally:
+        signal.pthread_sigmask(signal.SIG_SETMASK, before)
+
+
+def end_as_stopped(stopped):
+    """Ends the script as the signal it was stopped by would have, once its
+    clean-up is done, so that its caller sees the signal."""
+    signal.signal(stopped.signum, signal.SIG_DFL)
+    os.kill(os.getpid(), stopped.signum)
+    os._exit(128 + stopped.signum)
 
 
 class Processes(contextlib.AbstractContextManager):
@@ -92,15 +156,39 @@ class Processes(contextlib.AbstractContextManager):
     def __init__(self):
         self.procs = []
 
-    def start(self, argv, **popen):
-        proc = subprocess.Popen(argv, **popen)
-        self.procs.append(proc)
+    def start(self, argv, group=False, **popen):
+        """group: the process leads a group of its own, stopped whole."""
+        proc = subprocess.Popen(argv, process_group=0 if group else None, **popen)
+        self.procs.append((proc, group))
         return proc
 
     def stop_all(self):
-        for proc in reversed(self.procs):
-            stop(proc)
+        # A signal that stops the script midway stops the rest all the same.
+        interrupted = None
+        while self.procs:
+            proc, group = self.procs.pop()
+            try:
+                stop(proc, group=group)
+            except BaseException as e:
+                interrupted = interrupted or e
+                stop(proc, group=group)
+        if interrupted:
+            raise interrupted
 
     def __exit__(self, *exc):
         self.stop_all()
         return False
+
+
+def run_group(argv, check=False, **popen):
+    """subprocess.run with the command leading a process group of its own,
+    the group stopped whole however the block ends: what the command starts
+    (a timer's command, a shell's) is stopped with it."""
+    if popen.pop("capture_output", False):
+        popen.update(stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    with Processes() as procs:
+        proc = procs.start(argv, group=True, **popen)
+        out, err = proc.communicate()
+    if check and proc.returncode:
+        raise subprocess.CalledProcessError(proc.returncode, argv, out, err)
+    return subprocess.CompletedProcess(argv, proc.returncode, out, err)

@@ -13,7 +13,9 @@ central files (tests/fleet/central/) and be seen to count each fault:
                [--stranger-tag TAG] [--lost-allowed N]
 
 prints the figures as one JSON object, each fault found on standard error,
-and ends with status 1 when it found any.
+and ends with status 1 when it found any.  --lost-allowed is 0 unless
+given: one record lost is a fault; the rsyslog path, whose losses are
+measured rather than failed on, says how many it takes.
 """
 
 import argparse
@@ -146,7 +148,8 @@ def main(argv=None):
     central.add_argument("--journal", help="journal-remote's folder")
     central.add_argument("--journal-json", help="journalctl -o json's output of the central's files")
     central.add_argument("--rsyslog", help="the central rsyslogd's folder of host files")
-    ap.add_argument("--lost-allowed", type=int, default=0)
+    ap.add_argument("--lost-allowed", type=int, default=0, metavar="N",
+                    help="records that may be lost before it is a fault (default: 0)")
     args = ap.parse_args(argv)
     sent = {}
     for path in args.sent:
