@@ -33,7 +33,7 @@ class LibraryLoader {
   virtual void Close(LibraryHandle library) = 0;
 };
 
-// The system's loader.
+// The one each tool's main() hands its core; tests hand in their own.
 LibraryLoader& SystemLibraryLoader();
 
 }  // namespace platform
