@@ -1,6 +1,7 @@
 #include "platform/dialogue_terminal.h"
 
 #include <errno.h>
+#include <poll.h>
 #include <signal.h>
 #include <string.h>
 #include <termios.h>
@@ -195,11 +196,19 @@ void DialogueTerminal::Ask(const char* prompt) {
   // being marked as waiting would leave it unshown after fg.  SIGTTOU stays
   // open, so that a job in the background that may not write is stopped
   // before the prompt shows, as it would be without this.
+  fflush(out_);
   sigset_t held, before;
   sigemptyset(&held);
   sigaddset(&held, SIGTSTP);
   sigaddset(&held, SIGTTIN);
   sigprocmask(SIG_BLOCK, &held, &before);
+  // A terminal that takes nothing (output suspended, a reader that stopped
+  // reading) is waited for with the stops open, so that the program can be
+  // stopped all the while; once it takes output, the short prompt goes in
+  // at once.
+  pollfd terminal{fileno(out_), POLLOUT, 0};
+  while (ppoll(&terminal, 1, nullptr, &before) < 0 && errno == EINTR) {
+  }
   fputs(prompt, out_);
   fflush(out_);
   waiting_prompt = prompt;

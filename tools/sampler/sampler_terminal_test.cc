@@ -8,7 +8,10 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <stdlib.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -16,6 +19,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -102,6 +106,13 @@ class Terminal {
       if (left.count() <= 0 || !ReadFor(static_cast<int>(left.count()))) return false;
     }
     return true;
+  }
+
+  // The terminal's own end, the one the tool writes on, opened anew: to
+  // suspend its output, or to fill it from outside.
+  int OpenToolsEnd(int flags) const {
+    const char* name = ptsname(master_);
+    return name ? open(name, flags | O_NOCTTY | O_CLOEXEC) : -1;
   }
 
   // How much the terminal has shown so far.
@@ -768,6 +779,187 @@ TEST(SamplerTerminal, APromptSentToAFileIsNotRepeatedAfterCtrlZAndFg) {
   EXPECT_EQ(harness::ReadWholeFile(file), std::string(kAskSource) + kAskNumber + kAskSeverity +
                                               kAskDescription + "Message written OK\n");
   EXPECT_EQ(terminal.screen().substr(before).find(kAskSource), std::string::npos);
+}
+
+// The scheduling state of process `pid` as /proc shows it ('S', 'T', ...);
+// '?' once it has gone.
+char StateOf(pid_t pid) {
+  std::string stat = harness::ReadWholeFile("/proc/" + std::to_string(pid) + "/stat");
+  size_t end = stat.rfind(')');
+  return end == std::string::npos || end + 2 >= stat.size() ? '?' : stat[end + 2];
+}
+
+// The system call process `pid` sleeps in; -1 where it runs, has gone, or
+// may not be looked at.
+long SyscallOf(pid_t pid) {
+  std::string call = harness::ReadWholeFile("/proc/" + std::to_string(pid) + "/syscall");
+  if (call.empty() || call[0] < '0' || call[0] > '9') return -1;
+  return std::stol(call);
+}
+
+bool Becomes(const std::function<bool()>& holds, std::chrono::milliseconds within) {
+  auto deadline = std::chrono::steady_clock::now() + within;
+  while (!holds()) {
+    if (std::chrono::steady_clock::now() >= deadline) return holds();
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return true;
+}
+
+// Ends the tool at `pid` on the way out of a case, whatever it was left
+// doing (stopped, or waiting on a terminal that takes nothing), if it is
+// still that tool.
+class KilledIfLeft {
+ public:
+  KilledIfLeft(pid_t pid, const std::string& path) : pid_(pid), path_(path) {}
+  ~KilledIfLeft() {
+    std::error_code ignored;
+    if (std::filesystem::read_symlink("/proc/" + std::to_string(pid_) + "/exe", ignored) == path_)
+      kill(pid_, SIGKILL);
+  }
+
+ private:
+  pid_t pid_;
+  std::string path_;
+};
+
+// How the terminal comes to take no output.
+enum class Suspended {
+  kByTcflow,       // another process suspends it (tcflow TCOOFF)
+  kByCtrlS,        // the operator types Ctrl+S
+  kReaderStalled,  // the emulator stopped reading (frozen, a stalled link) with its buffer full
+};
+
+struct NoOutputCase {
+  const char* name;
+  Suspended suspended;
+  int stop;  // sent by another process
+};
+
+// A stop asked for while the next prompt cannot reach the terminal stops
+// the tool at once, as it would any program writing there: it is not held
+// for as long as the terminal takes nothing.  Once the terminal takes
+// output again and the tool is brought back, the prompt shows and the
+// dialogue goes on.
+TEST(SamplerTerminal, StopsWhileTheTerminalTakesNoOutput) {
+  const NoOutputCase cases[] = {
+      {"output suspended by tcflow, kill -TSTP", Suspended::kByTcflow, SIGTSTP},
+      {"output suspended by tcflow, kill -TTIN", Suspended::kByTcflow, SIGTTIN},
+      {"output suspended by Ctrl+S, kill -TSTP", Suspended::kByCtrlS, SIGTSTP},
+      {"a reader that stopped reading, kill -TSTP", Suspended::kReaderStalled, SIGTSTP},
+  };
+  for (const NoOutputCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    harness::Sandbox box("Sampler", harness::TestLibrary::kFull);
+    Terminal terminal(box, WithShell{});
+    ASSERT_TRUE(ToolAsksFromTheShell(terminal, box));
+    std::vector<pid_t> tools = ProcessesOf(box.tool_path());
+    ASSERT_EQ(tools.size(), 1u);
+    pid_t tool = tools[0];
+    KilledIfLeft killed(tool, box.tool_path());
+
+    int tools_end = terminal.OpenToolsEnd(O_RDWR);
+    ASSERT_GE(tools_end, 0);
+    auto resume_output = [&] {
+      if (c.suspended == Suspended::kByTcflow) tcflow(tools_end, TCOON);
+      if (c.suspended == Suspended::kByCtrlS) terminal.Type("\x11");
+      // A stalled reader reads again with the next look at the screen.
+    };
+    struct Closed {
+      int fd;
+      ~Closed() { close(fd); }
+    } closed{tools_end};
+    if (c.suspended == Suspended::kByTcflow) {
+      ASSERT_EQ(tcflow(tools_end, TCOOFF), 0);
+    } else if (c.suspended == Suspended::kByCtrlS) {
+      terminal.Type("\x13");
+    } else {
+      int fill = terminal.OpenToolsEnd(O_WRONLY | O_NONBLOCK);
+      ASSERT_GE(fill, 0);
+      std::string block(512, 'x');
+      // The far end takes some of what was written a moment later: full
+      // once a pause makes no more room.
+      for (bool took = true; took;) {
+        took = false;
+        while (write(fill, block.data(), block.size()) > 0) took = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      }
+      close(fill);
+    }
+
+    // The answer is taken and registered; the next prompt cannot go out.
+    terminal.Type("Backup\n");
+    ASSERT_TRUE(CallsBecome(box, {Loaded(), Created("Backup")}));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    long waits_in = SyscallOf(tool);
+    EXPECT_NE(waits_in, SYS_read) << "the prompt went out: the terminal took output after all";
+
+    ASSERT_EQ(kill(tool, c.stop), 0);
+    bool stopped = Becomes([&] { return StateOf(tool) == 'T'; }, std::chrono::seconds(2));
+    EXPECT_TRUE(stopped) << "state " << StateOf(tool) << ", in system call " << SyscallOf(tool);
+    resume_output();
+    if (!stopped) continue;
+
+    // The shell, which could not say so while the terminal took nothing,
+    // reports the stop once it does.
+    ASSERT_TRUE(terminal.Reaches("Stopped")) << terminal.screen();
+    ASSERT_TRUE(terminal.Reaches(kShellPrompt, terminal.screen().rfind("Stopped")))
+        << terminal.screen();
+    size_t at_fg = terminal.shown();
+    terminal.Type("fg\n");
+    ASSERT_TRUE(terminal.Reaches(kAskNumber, at_fg)) << terminal.screen().substr(at_fg);
+    terminal.Type("3\nI\nFull\n");
+    ASSERT_TRUE(terminal.Reaches("Message written OK\r\n", at_fg))
+        << terminal.screen().substr(at_fg);
+    EXPECT_EQ(box.Calls(),
+              (std::vector<Call>{Loaded(), Created("Backup"), Written("Backup", 3, 4, "Full")}));
+  }
+}
+
+// A stop that lands the moment the prompt's write has returned, before the
+// tool goes on: the prompt is on the screen, so it shows again once the tool
+// is continued.  strace holds the tool on the way out of each write, so that
+// the stop is sure to land there.
+TEST(SamplerTerminal, AStopJustAfterThePromptIsWrittenShowsItAgain) {
+  const char* strace = access("/usr/bin/strace", X_OK) == 0 ? "/usr/bin/strace" : "/bin/strace";
+  if (access(strace, X_OK) != 0)
+    GTEST_SKIP() << "strace is not installed (scripts/setup installs it)";
+  if (harness::RunProgram(strace, "-o /dev/null /bin/true").exit_code != 0)
+    GTEST_SKIP() << "strace cannot trace here: ptrace is not permitted";
+  harness::Sandbox box("Sampler", harness::TestLibrary::kFull);
+  Terminal terminal(box, WithShell{});
+  ASSERT_TRUE(ShellReady(terminal));
+  terminal.Type(std::string(strace) +
+                " -o /dev/null -e trace=write -e inject=write:delay_exit=300000 '" +
+                box.tool_path() + "'\n");
+  ASSERT_TRUE(terminal.Reaches(kAskSource)) << terminal.screen();
+  std::vector<pid_t> tools = ProcessesOf(box.tool_path());
+  ASSERT_EQ(tools.size(), 1u);
+  pid_t tool = tools[0];
+  KilledIfLeft killed(tool, box.tool_path());
+  // The first prompt's write over: the tool waits for its answer.
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+
+  size_t before = terminal.shown();
+  terminal.Type("Backup\n");
+  ASSERT_TRUE(terminal.Reaches(kAskNumber, before)) << terminal.screen().substr(before);
+  // The prompt has reached the terminal; its write has not yet returned to
+  // the tool.
+  ASSERT_EQ(kill(tool, SIGTSTP), 0);
+  ASSERT_TRUE(Becomes([&] { return StateOf(tool) == 'T' || StateOf(tool) == 't'; },
+                      std::chrono::seconds(3)))
+      << "state " << StateOf(tool);
+  std::this_thread::sleep_for(std::chrono::milliseconds(600));
+
+  size_t at_continue = terminal.shown();
+  ASSERT_EQ(kill(tool, SIGCONT), 0);
+  std::string since = terminal.ScreenAfter(1000).substr(at_continue);
+  EXPECT_EQ(Count(since, kAskNumber, 0), 1u) << since;
+  terminal.Type("3\nI\nFull\n");
+  ASSERT_TRUE(terminal.Reaches("Message written OK\r\n", at_continue))
+      << terminal.screen().substr(at_continue);
+  EXPECT_EQ(box.Calls(),
+            (std::vector<Call>{Loaded(), Created("Backup"), Written("Backup", 3, 4, "Full")}));
 }
 
 }  // namespace
