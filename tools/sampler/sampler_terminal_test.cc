@@ -486,6 +486,21 @@ testing::AssertionResult ToolAsksFromTheShell(Terminal& terminal, const harness:
   return testing::AssertionSuccess();
 }
 
+// Ctrl+Z at a prompt, the shell's word that the tool stopped, then fg, and
+// the prompt shown after it; `at_fg` is where fg was typed on the screen.
+testing::AssertionResult StopAndContinue(Terminal& terminal, const char* prompt, size_t* at_fg) {
+  size_t before = terminal.shown();
+  terminal.Type("\x1a");
+  if (!terminal.Reaches("Stopped", before) || !terminal.Reaches(kShellPrompt, before))
+    return testing::AssertionFailure() << "not stopped: " << terminal.screen().substr(before);
+  *at_fg = terminal.shown();
+  terminal.Type("fg\n");
+  if (!terminal.Reaches(prompt, *at_fg))
+    return testing::AssertionFailure()
+           << "no prompt after fg: " << terminal.screen().substr(before);
+  return testing::AssertionSuccess();
+}
+
 // Whether user `nobody` can reach the sandbox's files: every folder above
 // it searchable by all.
 bool OthersCanReach(const std::string& folder) {
@@ -607,14 +622,9 @@ TEST(SamplerTerminal, AWaitingPromptShowsAgainAfterCtrlZAndFg) {
   Terminal terminal(box, WithShell{});
   ASSERT_TRUE(ToolAsksFromTheShell(terminal, box));
 
-  auto stop_and_continue = [&](const std::string& prompt) {
-    size_t before = terminal.shown();
-    terminal.Type("\x1a");
-    ASSERT_TRUE(terminal.Reaches("Stopped", before)) << terminal.screen().substr(before);
-    ASSERT_TRUE(terminal.Reaches(kShellPrompt, before)) << terminal.screen().substr(before);
-    size_t at_fg = terminal.shown();
-    terminal.Type("fg\n");
-    ASSERT_TRUE(terminal.Reaches(prompt, at_fg)) << terminal.screen().substr(before);
+  auto stop_and_continue = [&](const char* prompt) {
+    size_t at_fg = 0;
+    ASSERT_TRUE(StopAndContinue(terminal, prompt, &at_fg));
     std::string since = terminal.ScreenAfter(300).substr(at_fg);
     EXPECT_TRUE(since.ends_with(prompt)) << since;
     EXPECT_EQ(Count(since, prompt, 0), 1u) << since;
@@ -656,13 +666,8 @@ TEST(SamplerTerminal, APromptStoppedTheMomentItShowsShowsAgainAfterFg) {
     for (int i = 0; i < 4; ++i) {
       SCOPED_TRACE(prompts[i]);
       ASSERT_TRUE(terminal.Reaches(prompts[i], asked)) << terminal.screen().substr(asked);
-      size_t before = terminal.shown();
-      terminal.Type("\x1a");
-      ASSERT_TRUE(terminal.Reaches("Stopped", before)) << terminal.screen().substr(before);
-      ASSERT_TRUE(terminal.Reaches(kShellPrompt, before)) << terminal.screen().substr(before);
-      size_t at_fg = terminal.shown();
-      terminal.Type("fg\n");
-      ASSERT_TRUE(terminal.Reaches(prompts[i], at_fg)) << terminal.screen().substr(before);
+      size_t at_fg = 0;
+      ASSERT_TRUE(StopAndContinue(terminal, prompts[i], &at_fg));
       asked = terminal.shown();
       terminal.Type(answers[i]);
     }
