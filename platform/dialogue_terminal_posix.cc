@@ -47,6 +47,12 @@ Previous previous_continue;
 
 bool InForeground(int terminal) { return tcgetpgrp(terminal) == getpgrp(); }
 
+// Outside the terminal's session (ENOTTY) there are no jobs to be in.
+bool InBackground(int terminal) {
+  pid_t foreground = tcgetpgrp(terminal);
+  return foreground >= 0 && foreground != getpgrp();
+}
+
 // A job of the terminal's own session that is in the background must leave
 // the terminal's input to the job in the foreground.  From outside the
 // session the terminal is not the program's controlling one (ENOTTY), and
@@ -205,9 +211,12 @@ void DialogueTerminal::Ask(const char* prompt) {
   // A terminal that takes nothing (output suspended, a reader that stopped
   // reading) is waited for with the stops open, so that the program can be
   // stopped all the while; once it takes output, the short prompt goes in
-  // at once.
+  // at once.  A job in the background of the terminal's own session goes
+  // straight to the write, where the terminal stops it at once if it may
+  // not write there (stty tostop): a wait would not.
   pollfd terminal{fileno(out_), POLLOUT, 0};
-  while (ppoll(&terminal, 1, nullptr, &before) < 0 && errno == EINTR) {
+  while (!InBackground(terminal.fd) && ppoll(&terminal, 1, nullptr, &before) < 0 &&
+         errno == EINTR) {
   }
   fputs(prompt, out_);
   fflush(out_);

@@ -921,6 +921,59 @@ TEST(SamplerTerminal, StopsWhileTheTerminalTakesNoOutput) {
   }
 }
 
+// A job in the background that may not write to the terminal (stty tostop)
+// is stopped as it goes to show its first prompt, as any such program is,
+// even while the terminal takes no output: it does not wait for the
+// terminal first.  Brought back with fg once the terminal takes output, it
+// asks and writes its record.
+TEST(SamplerTerminal, ABackgroundJobThatMayNotWriteStopsWhileTheTerminalTakesNoOutput) {
+  harness::Sandbox box("Sampler", harness::TestLibrary::kFull);
+  Terminal terminal(box, WithShell{});
+  ASSERT_TRUE(ShellReady(terminal));
+  size_t before = terminal.shown();
+  terminal.Type("stty tostop\n");
+  ASSERT_TRUE(terminal.Reaches(kShellPrompt, before + 1)) << terminal.screen().substr(before);
+  // Started a moment later, so that the shell has shown its prompt again
+  // before the terminal stops taking output.
+  before = terminal.shown();
+  terminal.Type("(sleep 1; exec '" + box.tool_path() + "') &\n");
+  ASSERT_TRUE(terminal.Reaches(kShellPrompt, before + 1)) << terminal.screen().substr(before);
+  int tools_end = terminal.OpenToolsEnd(O_RDWR);
+  ASSERT_GE(tools_end, 0);
+  struct Closed {
+    int fd;
+    ~Closed() { close(fd); }
+  } closed{tools_end};
+  ASSERT_EQ(tcflow(tools_end, TCOOFF), 0);
+
+  std::vector<pid_t> tools;
+  ASSERT_TRUE(Becomes(
+      [&] {
+        tools = ProcessesOf(box.tool_path());
+        return tools.size() == 1;
+      },
+      std::chrono::seconds(5)));
+  pid_t tool = tools[0];
+  KilledIfLeft killed(tool, box.tool_path());
+  bool stopped = Becomes([&] { return StateOf(tool) == 'T'; }, std::chrono::seconds(3));
+  EXPECT_TRUE(stopped) << "state " << StateOf(tool) << ", in system call " << SyscallOf(tool);
+  tcflow(tools_end, TCOON);
+  if (!stopped) return;
+
+  // The shell tells of a job stopped in the background at its next prompt.
+  terminal.Type("\n");
+  ASSERT_TRUE(terminal.Reaches("Stopped", before)) << terminal.screen().substr(before);
+  size_t stop_line = terminal.screen().rfind("Stopped");
+  ASSERT_TRUE(terminal.Reaches(kShellPrompt, stop_line)) << terminal.screen().substr(before);
+  size_t at_fg = terminal.shown();
+  terminal.Type("fg\n");
+  ASSERT_TRUE(terminal.Reaches(kAskSource, at_fg)) << terminal.screen().substr(at_fg);
+  terminal.Type("Backup\n3\nI\nFull\n");
+  ASSERT_TRUE(terminal.Reaches("Message written OK\r\n", at_fg)) << terminal.screen().substr(at_fg);
+  EXPECT_EQ(box.Calls(),
+            (std::vector<Call>{Loaded(), Created("Backup"), Written("Backup", 3, 4, "Full")}));
+}
+
 // A stop that lands the moment the prompt's write has returned, before the
 // tool goes on: the prompt is on the screen, so it shows again once the tool
 // is continued.  strace holds the tool on the way out of each write, so that
