@@ -47,10 +47,18 @@ Previous previous_continue;
 
 bool InForeground(int terminal) { return tcgetpgrp(terminal) == getpgrp(); }
 
-// Outside the terminal's session (ENOTTY) there are no jobs to be in.
-bool InBackground(int terminal) {
+// Whether writing to the terminal stops the program before anything is
+// written: a job in the background of the terminal's own session (outside
+// it, ENOTTY, there are no jobs) under stty tostop, with SIGTTOU neither
+// blocked by `mask` nor ignored.
+bool WritingStops(int terminal, const sigset_t& mask) {
   pid_t foreground = tcgetpgrp(terminal);
-  return foreground >= 0 && foreground != getpgrp();
+  if (foreground < 0 || foreground == getpgrp() || sigismember(&mask, SIGTTOU)) return false;
+  struct sigaction output_stop;
+  if (sigaction(SIGTTOU, nullptr, &output_stop) != 0 || output_stop.sa_handler == SIG_IGN)
+    return false;
+  termios modes;
+  return tcgetattr(terminal, &modes) == 0 && (modes.c_lflag & TOSTOP);
 }
 
 // A job of the terminal's own session that is in the background must leave
@@ -211,11 +219,11 @@ void DialogueTerminal::Ask(const char* prompt) {
   // A terminal that takes nothing (output suspended, a reader that stopped
   // reading) is waited for with the stops open, so that the program can be
   // stopped all the while; once it takes output, the short prompt goes in
-  // at once.  A job in the background of the terminal's own session goes
-  // straight to the write, where the terminal stops it at once if it may
-  // not write there (stty tostop): a wait would not.
+  // at once.  A job that may not write there goes straight to the write,
+  // where the terminal stops it before anything is written: the wait would
+  // not stop it.
   pollfd terminal{fileno(out_), POLLOUT, 0};
-  while (!InBackground(terminal.fd) && ppoll(&terminal, 1, nullptr, &before) < 0 &&
+  while (!WritingStops(terminal.fd, before) && ppoll(&terminal, 1, nullptr, &before) < 0 &&
          errno == EINTR) {
   }
   fputs(prompt, out_);

@@ -921,17 +921,12 @@ TEST(SamplerTerminal, StopsWhileTheTerminalTakesNoOutput) {
   }
 }
 
-// A job in the background that may not write to the terminal (stty tostop)
-// is stopped as it goes to show its first prompt, as any such program is,
-// even while the terminal takes no output: it does not wait for the
-// terminal first.  Brought back with fg once the terminal takes output, it
-// asks and writes its record.
-TEST(SamplerTerminal, ABackgroundJobThatMayNotWriteStopsWhileTheTerminalTakesNoOutput) {
+void RunBackgroundJobWhileTheTerminalTakesNoOutput(const char* modes, bool sent_a_stop) {
   harness::Sandbox box("Sampler", harness::TestLibrary::kFull);
   Terminal terminal(box, WithShell{});
   ASSERT_TRUE(ShellReady(terminal));
   size_t before = terminal.shown();
-  terminal.Type("stty tostop\n");
+  terminal.Type(std::string("stty ") + modes + "\n");
   ASSERT_TRUE(terminal.Reaches(kShellPrompt, before + 1)) << terminal.screen().substr(before);
   // Started a moment later, so that the shell has shown its prompt again
   // before the terminal stops taking output.
@@ -955,6 +950,11 @@ TEST(SamplerTerminal, ABackgroundJobThatMayNotWriteStopsWhileTheTerminalTakesNoO
       std::chrono::seconds(5)));
   pid_t tool = tools[0];
   KilledIfLeft killed(tool, box.tool_path());
+  if (sent_a_stop) {
+    // Its first prompt waiting to go out.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    ASSERT_EQ(kill(tool, SIGTSTP), 0);
+  }
   bool stopped = Becomes([&] { return StateOf(tool) == 'T'; }, std::chrono::seconds(3));
   EXPECT_TRUE(stopped) << "state " << StateOf(tool) << ", in system call " << SyscallOf(tool);
   tcflow(tools_end, TCOON);
@@ -972,6 +972,22 @@ TEST(SamplerTerminal, ABackgroundJobThatMayNotWriteStopsWhileTheTerminalTakesNoO
   ASSERT_TRUE(terminal.Reaches("Message written OK\r\n", at_fg)) << terminal.screen().substr(at_fg);
   EXPECT_EQ(box.Calls(),
             (std::vector<Call>{Loaded(), Created("Backup"), Written("Backup", 3, 4, "Full")}));
+}
+
+// A job in the background stops while the terminal takes no output: one
+// that may not write there (stty tostop) as it goes to show its first
+// prompt, as any such program is, and one that may at a stop sent to it.
+// Brought back with fg once the terminal takes output, it asks and writes
+// its record.
+TEST(SamplerTerminal, ABackgroundJobStopsWhileTheTerminalTakesNoOutput) {
+  struct Row {
+    const char* modes;
+    bool sent_a_stop;
+  };
+  for (Row row : {Row{"tostop", false}, Row{"-tostop", true}}) {
+    SCOPED_TRACE(row.modes);
+    RunBackgroundJobWhileTheTerminalTakesNoOutput(row.modes, row.sent_a_stop);
+  }
 }
 
 // A stop that lands the moment the prompt's write has returned, before the
