@@ -161,13 +161,7 @@ class JournalPath:
 
     @staticmethod
     def packaged(name, replace):
-        with open(os.path.join(ROOT, "packaging", "journal-remote", name)) as f:
-            text = f.read()
-        for old, new in replace.items():
-            if old not in text:
-                raise RuntimeError(f"packaging/journal-remote/{name} has no {old!r}")
-            text = text.replace(old, new)
-        return text
+        return packaged_file("journal-remote", name, replace)
 
     def free_central(self):
         subprocess.run(["mount", "-o", "remount,size=256M", self.out], check=True)
@@ -403,14 +397,21 @@ class RsyslogPath:
         return words, f"rsyslogd's log: {words} lines of a full queue or disk"
 
 
-def packaged_rsyslog(name, replace):
-    with open(os.path.join(ROOT, "packaging", "rsyslog", name)) as f:
+def packaged_file(folder, name, replace):
+    """A file as shipped in packaging/FOLDER, with the run's own values put
+    in; a text to replace that the file no longer has is an error, so that
+    a run never goes on with a shipped default it meant to change."""
+    with open(os.path.join(ROOT, "packaging", folder, name)) as f:
         text = f.read()
     for old, new in replace.items():
         if old not in text:
-            raise RuntimeError(f"packaging/rsyslog/{name} has no {old!r}")
+            raise RuntimeError(f"packaging/{folder}/{name} has no {old!r}")
         text = text.replace(old, new)
     return text
+
+
+def packaged_rsyslog(name, replace):
+    return packaged_file("rsyslog", name, replace)
 
 
 
