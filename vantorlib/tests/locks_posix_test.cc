@@ -192,14 +192,10 @@ TEST_F(LibraryTest, LocksRemovedOverAndOverLoseNothing) {
   kill(remover, SIGKILL);
   waitpid(remover, nullptr, 0);
   for (int result : results) EXPECT_EQ(result, 0);
-  std::set<std::pair<std::string, std::string>> seen;
-  size_t total = 0;
-  for (const std::string& line : History()) {
-    auto record = ParseRecord(line);
-    ASSERT_TRUE(record) << line;
-    seen.emplace((*record)["source"], (*record)["message"]);
-    ++total;
-  }
+  Counted counted;
+  ASSERT_NO_FATAL_FAILURE(CountHistory(&counted));
+  const auto& seen = counted.distinct;
+  size_t total = counted.lines;
   EXPECT_EQ(seen.size(), size_t{kProcesses * kRecords + 1}) << "records lost";
   EXPECT_EQ(total, seen.size()) << "records doubled";
   std::vector<std::string> lines = ReadLines(home_ / "sources");

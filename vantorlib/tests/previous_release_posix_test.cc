@@ -103,14 +103,10 @@ TEST_P(JournalSideBySideTest, JournalLosesNoRecord) {
     return 0;
   });
   for (size_t p = 0; p < results.size(); ++p) EXPECT_EQ(results[p], 0) << "process " << p;
-  std::set<std::pair<std::string, std::string>> seen;
-  size_t total = 0;
-  for (const std::string& line : History()) {
-    auto record = ParseRecord(line);
-    ASSERT_TRUE(record) << line;
-    seen.emplace((*record)["source"], (*record)["message"]);
-    ++total;
-  }
+  Counted counted;
+  ASSERT_NO_FATAL_FAILURE(CountHistory(&counted));
+  const auto& seen = counted.distinct;
+  size_t total = counted.lines;
   EXPECT_EQ(seen.size(), size_t{20 * kRecords}) << "records lost";
   EXPECT_EQ(total, seen.size()) << "records doubled";
 }

@@ -128,6 +128,15 @@ std::vector<std::string> LibraryTest::History() const {
   return lines;
 }
 
+void LibraryTest::CountHistory(Counted* counted) const {
+  for (const std::string& line : History()) {
+    auto record = ParseRecord(line);
+    ASSERT_TRUE(record) << line;
+    counted->distinct.emplace((*record)["source"], (*record)["message"]);
+    ++counted->lines;
+  }
+}
+
 Fields LibraryTest::OnlyRecord() const {
   std::vector<std::string> lines = Journal();
   EXPECT_EQ(lines.size(), 1u);

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -108,6 +109,15 @@ class LibraryTest : public testing::Test {
 
   // The one record in the journal, parsed.
   Fields OnlyRecord() const;
+
+  // The history's records as (source, message), and how many lines it has:
+  // fewer distinct records than lines is a record written twice.  Fails
+  // fatally on a line that is no record (ASSERT_NO_FATAL_FAILURE it).
+  struct Counted {
+    std::set<std::pair<std::string, std::string>> distinct;
+    size_t lines = 0;
+  };
+  void CountHistory(Counted* counted) const;
 
   fs::path root_, home_;
 };
